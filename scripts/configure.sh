@@ -1,0 +1,5 @@
+#!/bin/sh
+# Configures the native build in build/ (shared by the run and test commands).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
