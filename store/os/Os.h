@@ -1,0 +1,105 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The operating-system calls the note store stands on. One backend implements them
+// (os/PosixOs.cpp, os/Win32Os.cpp); everything above them is the same on every
+// platform. Paths are UTF-8 and already joined with kSeparator by the caller; a
+// backend converts them to what the system wants (UTF-16 on Windows) and adds
+// nothing but a long-path prefix if it needs one. Errors that the operations
+// report leave as store::EInOutError with the code of the run-time error table
+// (2 file not found, 3 path not found or name too long, 4 too many open files,
+// 5 access denied or in use, 101 disk full, system error + 131 for the
+// write-protected medium family, otherwise the system's own error number with
+// the "Unknown Run-Time error" message).
+namespace store::os {
+
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+// The process environment as "name=value" entries in UTF-8, in the order the
+// system keeps them. Never throws (except std::bad_alloc).
+std::vector<std::string> environmentEntries();
+
+// The per-user data folder to use when the variable "localappdata" is unset or
+// empty, without a trailing separator: on POSIX $XDG_DATA_HOME when it is an
+// absolute path, else $HOME/.local/share. Empty where the platform has no such
+// fallback (Windows: the notes folder then sits at the root of the current drive).
+std::string fallbackDataFolder();
+
+// Identity of a folder on its volume: device and inode on POSIX, volume serial
+// number and file id on Windows. Two paths that reach the same folder through
+// links give equal ids; the listing uses this to stop at loops.
+struct FolderId {
+    std::uint64_t volume = 0;
+    std::uint64_t fileHigh = 0;
+    std::uint64_t fileLow = 0;
+    friend auto operator<=>(const FolderId &, const FolderId &) = default;
+};
+
+struct FolderEntry {
+    std::string name;      // UTF-8, no separator
+    bool isFolder = false; // a folder, or a link that leads to one
+    bool isHidden = false; // a folder the listing must not enter: name starting
+                           // with a dot on POSIX, hidden or system attribute on Windows
+};
+
+// Enumerates the folder `path` (which ends in kSeparator) into `entries`, in no
+// particular order and without "." and "..". Links are followed for isFolder
+// (a dangling link is a plain entry). `id` receives the identity of the folder
+// itself (links followed). Returns false, with `entries` empty, when the
+// enumeration cannot start: missing, not a folder, no access. Never throws
+// (except std::bad_alloc); an error in the middle of the enumeration ends it
+// with what was read so far.
+bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries);
+
+// Whether anything (file, folder, or a link, dangling or not) exists at `path`
+// under exactly that name as the file system matches names. On a file system
+// that ignores letter case "a.txt" exists when "A.TXT" does. Never throws.
+bool entryExists(const std::string &path) noexcept;
+
+// Creates the folder `path` (no trailing separator needed), one level only:
+// its parent must exist. The outcome is ignored: an existing folder, a missing
+// parent or a refusal all return silently. Never throws.
+void createFolder(const std::string &path) noexcept;
+
+// Reads the whole existing file at `path` and hands its bytes, in order and
+// unchanged, to `onBlock` in blocks of any size (large ones: a 20 MB file takes
+// a handful of calls). The file is opened for reading so that others may read
+// it but, where the system can enforce it, not write it meanwhile.
+// Throws EInOutError when opening or reading fails (a missing file is 2; a
+// missing folder on the way is 3; a folder instead of a file is 5). Blocks
+// handed over before a failure stay handed over. The file is closed before any
+// exception leaves, also one thrown by `onBlock`, which passes through unchanged.
+void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock);
+
+// Makes the file at `path` hold exactly the concatenation of `parts`, replacing
+// it in one step:
+// - the bytes go to a new temporary file in the same folder whose name the note
+//   listing never shows (it begins with a dot and does not end in ".txt"), are
+//   flushed to disk, and only then does the temporary file take the place of
+//   `path` (rename, or ReplaceFileW/MoveFileExW with write-through);
+// - an existing file keeps its permissions (and owner where allowed); a file
+//   that is a symbolic link stays a link and its final target gets the bytes;
+// - an existing file that may not be written (read-only, in use) is refused
+//   with code 5 and stays untouched;
+// - a missing folder on the way gives code 3; a full disk, a quota or a file
+//   size limit, or a write that stores fewer bytes than asked gives 101.
+// On every failure the file at `path` stays exactly as it was and no temporary
+// file is left behind. Throws EInOutError.
+void replaceFile(const std::string &path, std::span<const std::string_view> parts);
+
+// Deletes the file at `path`. The outcome is ignored: a missing, read-only or
+// busy file stays as it is. Never throws.
+void deleteFile(const std::string &path) noexcept;
+
+} // namespace store::os
