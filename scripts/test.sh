@@ -3,6 +3,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+"$root/scripts/test-windows.sh"
 "$root/scripts/configure.sh"
 cmake --build "$root/build" -j2
 export QT_QPA_PLATFORM=offscreen
