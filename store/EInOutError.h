@@ -20,6 +20,10 @@ public:
     // codes without a name of their own.
     static std::string messageFor(int code);
 
+    // "Unknown Run-Time error : %3.3d" whatever the code. A system error number
+    // passed on unmapped can equal a named code (EIO is 5) without meaning it.
+    static std::string unknownMessageFor(int code);
+
 private:
     int code_;
 };

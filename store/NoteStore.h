@@ -7,29 +7,47 @@
 
 // The notes on disk: one UTF-8 text file per note in the per-user notes folder.
 // A note title is the file's path relative to that folder without ".txt", with
-// a backslash between folder names on every platform. Nothing here keeps state.
+// a backslash between folder names on every platform (a forward slash counts as
+// one). Nothing here keeps state.
+//
+// Read, write and delete refuse with EInOutError code 3 ("Invalid filename") a
+// title that could reach outside the folder: empty, holding a NUL byte, starting
+// with a separator or a drive letter, or with a ".." component.
 namespace store {
 
-// The notes folder, ending in a separator. It is not created here.
+// The notes folder, ending in a separator: "Zimrel" in the folder named by the
+// environment variable "localappdata" (name in any letter case). Without it, on
+// POSIX, the user's data folder ($XDG_DATA_HOME, else ~/.local/share). It is not
+// created here.
 std::string GetNotesFolder();
 
-// Titles of every note under `folder`, in list order. Never fails: a missing
-// or unreadable folder gives an empty list.
+// Titles of every note under `folder`, in list order: a folder's own notes and
+// then its subfolders' (names compared without regard to letter case, hidden
+// folders skipped), the whole list reversed. Only files ending in ".txt" (any
+// case) are notes, and every title listed opens the very file it was listed
+// for. Never fails: a missing or unreadable folder gives an empty list.
 std::vector<std::string> ListNoteTitles(const std::string &folder);
 
 // folder + title + ".txt", for showing and remembering; it checks nothing.
 std::string NoteFileName(const std::string &folder, const std::string &title);
 
-// Reads the note `title`, handing every line (without its line end) to
-// `onLine` as soon as it is read. Throws EInOutError.
+// Reads the note `title`, handing every line (without its line end: CR LF, LF or
+// CR) to `onLine` as soon as it is read; every other byte is text. A view passed
+// to `onLine` is valid during that call only. Where the file system tells
+// letter case apart, the title also opens its file with the extension in
+// another case (Report.TXT). Throws EInOutError; lines already handed over stay.
 using LineSink = std::function<void(std::string_view line)>;
 void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine);
 
 // Stores `text` as the note `title`, creating `folder` (one level) if needed.
-// The old file stays intact unless the new one is complete. Throws EInOutError.
+// The file holds the text followed by CR LF, unless the text ends in CR LF
+// already. The new text goes to a temporary file that replaces the note only
+// when complete: on any failure the old file stays exactly as it was. A
+// read-only note is refused with code 5. Throws EInOutError.
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text);
 
-// Deletes the note `title`; any failure is ignored.
+// Deletes the note `title`; a failure of the deletion itself is ignored. Throws
+// EInOutError (code 3) only for a refused title.
 void DeleteNoteFile(const std::string &folder, const std::string &title);
 
 } // namespace store

@@ -1,0 +1,111 @@
+#include "store/NoteStore.h"
+
+#include "store/EInOutError.h"
+#include "store/core/LineSplitter.h"
+#include "store/core/NoteListing.h"
+#include "store/core/NoteNames.h"
+#include "store/os/Os.h"
+
+#include <algorithm>
+#include <array>
+
+namespace store {
+
+namespace {
+
+constexpr int kInvalidFilename = 3;
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool isVariable(std::string_view entry, std::string_view name)
+{
+    if (entry.size() <= name.size() || entry[name.size()] != '=')
+        return false;
+    return std::equal(name.begin(), name.end(), entry.begin(), [](char a, char b) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        return lower(a) == lower(b);
+    });
+}
+
+void requireValidTitle(std::string_view title)
+{
+    if (!core::isValidTitle(title))
+        throw EInOutError(kInvalidFilename);
+}
+
+// The note file of a title. Where the file system tells letter case apart, a
+// title also opens a file whose extension differs only in case (Report.TXT),
+// as it does on Windows; the exact name wins when both exist.
+std::string resolveNoteFile(const std::string &folder, std::string_view title)
+{
+    std::string path = core::notePath(folder, title);
+    if (os::entryExists(path))
+        return path;
+    const std::size_t nameStart = core::fileNameStart(path);
+    const std::string parent = path.substr(0, nameStart);
+    const std::string_view name = std::string_view(path).substr(nameStart);
+    os::FolderId id;
+    std::vector<os::FolderEntry> entries;
+    if (nameStart == 0 || !os::listFolder(parent, id, entries))
+        return path;
+    const os::FolderEntry *first = nullptr;
+    for (const os::FolderEntry &entry : entries) {
+        if (!entry.isFolder && core::isExtensionCaseVariant(entry.name, name)
+            && (first == nullptr || core::listsBefore(entry.name, first->name)))
+            first = &entry;
+    }
+    return first == nullptr ? path : parent + first->name;
+}
+
+} // namespace
+
+std::string GetNotesFolder()
+{
+    std::string value;
+    for (const std::string &entry : os::environmentEntries()) {
+        if (isVariable(entry, "localappdata")) {
+            value = entry.substr(entry.find('=') + 1);
+            break;
+        }
+    }
+    if (value.empty())
+        value = os::fallbackDataFolder();
+    return value + os::kSeparator + "Zimrel" + os::kSeparator;
+}
+
+std::vector<std::string> ListNoteTitles(const std::string &folder)
+{
+    return core::NoteListing(folder).titles();
+}
+
+std::string NoteFileName(const std::string &folder, const std::string &title)
+{
+    return folder + title + std::string(core::kNoteExtension);
+}
+
+void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine)
+{
+    requireValidTitle(title);
+    core::LineSplitter splitter(onLine);
+    os::readFile(resolveNoteFile(folder, title),
+                 [&splitter](std::string_view block) { splitter.feed(block); });
+    splitter.finish();
+}
+
+void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text)
+{
+    requireValidTitle(title);
+    os::createFolder(folder);
+    // A loaded text already ends in CR LF; adding another at every save would
+    // make the note grow by an empty line each time it is saved.
+    const std::string_view ending = text.ends_with(kLineEnd) ? std::string_view() : kLineEnd;
+    const std::array<std::string_view, 2> parts{text, ending};
+    os::replaceFile(resolveNoteFile(folder, title), parts);
+}
+
+void DeleteNoteFile(const std::string &folder, const std::string &title)
+{
+    requireValidTitle(title);
+    os::deleteFile(resolveNoteFile(folder, title));
+}
+
+} // namespace store

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "store/NoteStore.h"
+
+#include <string>
+#include <string_view>
+
+namespace store::core {
+
+// Cuts the bytes of a note file, arriving in blocks, into lines. A line ends
+// at CR LF, a lone LF or a lone CR; a last line without a line end is a line
+// too. Every other byte, NUL and byte 26 included, is text. Lines that lie
+// within one block go out as views into it; only a line that straddles
+// blocks is gathered in a buffer.
+class LineSplitter {
+public:
+    explicit LineSplitter(const LineSink &onLine) : onLine_(onLine) {}
+
+    void feed(std::string_view block);
+    // The end of the file: hands out an unfinished last line.
+    void finish();
+
+private:
+    const LineSink &onLine_;
+    std::string partial_;
+    bool inLine_ = false;     // partial_ holds the start of a line (maybe empty)
+    bool afterCr_ = false;    // the previous block ended in CR; an LF now belongs to it
+};
+
+} // namespace store::core

@@ -1,0 +1,76 @@
+#include "store/core/NoteListing.h"
+
+#include "store/core/NoteNames.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+namespace store::core {
+
+namespace {
+
+// A backslash inside a name (possible on POSIX) could never be addressed by a
+// title, which reads it as a folder separator.
+bool isAddressable(std::string_view name) { return name.find('\\') == std::string_view::npos; }
+
+} // namespace
+
+NoteListing::NoteListing(const std::string &folder) { visit(folder, {}); }
+
+std::vector<std::string> NoteListing::titles() const
+{
+    return {found_.rbegin(), found_.rend()};
+}
+
+void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
+{
+    os::FolderId id;
+    std::vector<os::FolderEntry> entries;
+    if (!os::listFolder(path, id, entries))
+        return;
+    if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end())
+        return;
+    std::sort(entries.begin(), entries.end(),
+              [](const os::FolderEntry &a, const os::FolderEntry &b) {
+                  return listsBefore(a.name, b.name);
+              });
+
+    addNotes(entries, titlePrefix);
+
+    ancestors_.push_back(id);
+    for (const os::FolderEntry &entry : entries) {
+        if (entry.isFolder && !entry.isHidden && isAddressable(entry.name))
+            visit(path + entry.name + os::kSeparator, titlePrefix + entry.name + '\\');
+    }
+    ancestors_.pop_back();
+}
+
+void NoteListing::addNotes(const std::vector<os::FolderEntry> &entries,
+                           const std::string &titlePrefix)
+{
+    std::set<std::string_view> names;
+    for (const os::FolderEntry &entry : entries)
+        names.insert(entry.name);
+
+    // Where only the extension's letter case differs (Report.TXT), a title
+    // opens the file named exactly title + ".txt" if there is one, else the
+    // first variant in listing order; list only the file it opens.
+    std::set<std::string_view> variantStems;
+    for (const os::FolderEntry &entry : entries) {
+        const std::string_view name = entry.name;
+        if (entry.isFolder || !hasNoteExtension(name) || !isAddressable(name))
+            continue;
+        const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
+        if (name.substr(stem.size()) != kNoteExtension) {
+            if (names.contains(std::string(stem) + std::string(kNoteExtension))
+                || !variantStems.insert(stem).second)
+                continue;
+        }
+        std::string title = titlePrefix + std::string(stem);
+        if (isValidTitle(title))
+            found_.push_back(std::move(title));
+    }
+}
+
+} // namespace store::core

@@ -1,0 +1,89 @@
+#include "store/core/NoteNames.h"
+
+#include "store/os/Os.h"
+
+#include <algorithm>
+
+namespace store::core {
+
+namespace {
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return upper(x) == upper(y); });
+}
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+} // namespace
+
+bool isValidTitle(std::string_view title)
+{
+    if (title.empty() || title.find('\0') != std::string_view::npos)
+        return false;
+    if (isSeparator(title.front()))
+        return false;
+    if (title.size() >= 2 && isAsciiLetter(title[0]) && title[1] == ':')
+        return false;
+    std::size_t start = 0;
+    while (start <= title.size()) {
+        std::size_t end = start;
+        while (end < title.size() && !isSeparator(title[end]))
+            ++end;
+        if (title.substr(start, end - start) == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string notePath(const std::string &folder, std::string_view title)
+{
+    std::string path;
+    path.reserve(folder.size() + title.size() + kNoteExtension.size());
+    path += folder;
+    for (char c : title)
+        path += isSeparator(c) ? os::kSeparator : c;
+    path += kNoteExtension;
+    return path;
+}
+
+bool hasNoteExtension(std::string_view name)
+{
+    return name.size() > kNoteExtension.size()
+        && equalIgnoringCase(name.substr(name.size() - kNoteExtension.size()), kNoteExtension);
+}
+
+bool isExtensionCaseVariant(std::string_view variant, std::string_view name)
+{
+    if (variant == name || variant.size() != name.size() || !hasNoteExtension(variant))
+        return false;
+    const std::size_t stem = name.size() - kNoteExtension.size();
+    return variant.substr(0, stem) == name.substr(0, stem)
+        && equalIgnoringCase(variant.substr(stem), name.substr(stem));
+}
+
+bool listsBefore(std::string_view a, std::string_view b)
+{
+    const auto folded = std::lexicographical_compare_three_way(
+        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return static_cast<unsigned char>(upper(x)) <=> static_cast<unsigned char>(upper(y));
+        });
+    if (folded != 0)
+        return folded < 0;
+    return a < b;
+}
+
+std::size_t fileNameStart(std::string_view path)
+{
+    const std::size_t last = path.find_last_of(os::kSeparator);
+    return last == std::string_view::npos ? 0 : last + 1;
+}
+
+} // namespace store::core

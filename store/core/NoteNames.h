@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// How note titles, file names and paths relate. A title uses the backslash
+// between folder names on every platform; a forward slash counts as one.
+namespace store::core {
+
+inline constexpr std::string_view kNoteExtension = ".txt";
+
+// Whether a title names a file inside the notes folder that the store may
+// touch. Refused: the empty title, a NUL byte, a leading separator (absolute or
+// UNC), a drive letter, and any ".." component, since each of these would
+// reach a file outside the folder or none at all.
+bool isValidTitle(std::string_view title);
+
+// folder + title + ".txt", with the title's separators turned into the
+// platform's own. The folder ends in a separator already.
+std::string notePath(const std::string &folder, std::string_view title);
+
+// Whether a file name ends in ".txt" in any letter case and has a stem.
+bool hasNoteExtension(std::string_view name);
+
+// Whether `variant` is `name` with only the letter case of the ".txt"
+// extension changed (not `name` itself).
+bool isExtensionCaseVariant(std::string_view variant, std::string_view name);
+
+// The listing order of names within one folder: by name, letter case ignored
+// the way the Windows file system orders them (upper case), so that the list
+// is the same on every platform. Names equal but for case fall back to their
+// bytes, which keeps the order the same on every run.
+bool listsBefore(std::string_view a, std::string_view b);
+
+// Index just past the last separator of a joined path (0 when there is none).
+std::size_t fileNameStart(std::string_view path);
+
+} // namespace store::core

@@ -1,0 +1,105 @@
+// Environment, folders and deletion on POSIX systems.
+#include "store/os/Os.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+extern char **environ;
+
+namespace store::os {
+
+namespace {
+
+struct DirCloser {
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string homeFolder()
+{
+    if (const char *home = std::getenv("HOME"); home != nullptr && home[0] != '\0')
+        return home;
+    if (const passwd *user = ::getpwuid(::getuid()); user != nullptr && user->pw_dir != nullptr)
+        return user->pw_dir;
+    return {};
+}
+
+bool leadsToFolder(int dirFd, const char *name, unsigned char type)
+{
+    if (type == DT_DIR)
+        return true;
+    if (type != DT_LNK && type != DT_UNKNOWN)
+        return false;
+    struct stat info {};
+    return ::fstatat(dirFd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+std::vector<std::string> environmentEntries()
+{
+    std::vector<std::string> entries;
+    for (char **entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        entries.emplace_back(*entry);
+    return entries;
+}
+
+std::string fallbackDataFolder()
+{
+    // The XDG rules ignore a relative XDG_DATA_HOME.
+    if (const char *data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+        return withoutTrailingSlashes(data);
+    return withoutTrailingSlashes(homeFolder()) + "/.local/share";
+}
+
+bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries)
+{
+    entries.clear();
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
+    if (!dir)
+        return false;
+    const int dirFd = ::dirfd(dir.get());
+    struct stat info {};
+    if (::fstat(dirFd, &info) != 0)
+        return false;
+    id = FolderId{static_cast<std::uint64_t>(info.st_dev), 0,
+                  static_cast<std::uint64_t>(info.st_ino)};
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        const bool isFolder = leadsToFolder(dirFd, name, entry->d_type);
+        entries.push_back(FolderEntry{name, isFolder, isFolder && name[0] == '.'});
+    }
+    return true;
+}
+
+bool entryExists(const std::string &path) noexcept
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+void createFolder(const std::string &path) noexcept
+{
+    ::mkdir(path.c_str(), 0777);
+}
+
+void deleteFile(const std::string &path) noexcept
+{
+    ::unlink(path.c_str());
+}
+
+} // namespace store::os

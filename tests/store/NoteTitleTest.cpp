@@ -1,0 +1,142 @@
+#include "NotesFolderTest.h"
+#include "StoreCases.h"
+
+#include "store/NoteStore.h"
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+
+class RefusedTitleTest : public NotesFolderTest,
+                         public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RefusedTitleTest, ReadWriteAndDeleteRefuseWithInvalidFilename)
+{
+    const std::string &title = GetParam();
+    put("a/b.txt", "binnen");
+    std::ofstream(root() / "buiten.txt") << "buiten";
+    const std::string a = folder() + "a" + kSeparator;
+
+    EXPECT_EQ(errorCodeOf([&] { loadedText(title); }), 3);
+    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(a, title, "nieuw"); }), 3);
+    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(folder(), title, "nieuw"); }), 3);
+    EXPECT_EQ(errorCodeOf([&] { store::DeleteNoteFile(a, title); }), 3);
+
+    std::set<std::string> rootNames;
+    for (const fs::directory_entry &entry : fs::directory_iterator(root()))
+        rootNames.insert(entry.path().filename().string());
+    EXPECT_EQ(rootNames, (std::set<std::string>{"Zimrel", "buiten.txt"}));
+    EXPECT_EQ(namesIn(), std::set<std::string>{"a"});
+    EXPECT_EQ(namesIn("a"), std::set<std::string>{"b.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, RefusedTitleTest, ::testing::ValuesIn(kRefusedTitles));
+
+class NoteTitleTest : public NotesFolderTest {};
+
+TEST_F(NoteTitleTest, SubfolderTitles)
+{
+    put("Werk/plan.txt", "plan");
+    ASSERT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"Werk\\plan"});
+    EXPECT_EQ(loadedText("Werk\\plan"), "plan\r\n");
+    store::WriteNoteFile(folder(), "Werk\\plan", "nieuw");
+    EXPECT_EQ(bytesOf("Werk/plan.txt"), "nieuw\r\n");
+    store::DeleteNoteFile(folder(), "Werk\\plan");
+    EXPECT_EQ(namesIn("Werk"), std::set<std::string>{});
+}
+
+TEST_F(NoteTitleTest, ForwardSlashCountsAsBackslash)
+{
+    put("Werk/");
+    store::WriteNoteFile(folder(), "Werk/plan", "x");
+    EXPECT_EQ(bytesOf("Werk/plan.txt"), "x\r\n");
+    EXPECT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"Werk\\plan"});
+    EXPECT_EQ(loadedText("Werk/plan"), "x\r\n");
+    store::DeleteNoteFile(folder(), "Werk/plan");
+    EXPECT_FALSE(fs::exists(notesPath() / "Werk" / "plan.txt"));
+}
+
+TEST_F(NoteTitleTest, MissingSubfolderIsInvalidFilename)
+{
+    put("a.txt");
+    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(folder(), "Nergens/plan", "x"); }), 3);
+    EXPECT_EQ(errorCodeOf([&] { loadedText("Nergens\\plan"); }), 3);
+    EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
+}
+
+TEST_F(NoteTitleTest, ExtensionInOtherCaseIsTheSameNote)
+{
+    put("Report.TXT", "oud");
+    ASSERT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"Report"});
+    EXPECT_EQ(loadedText("Report"), "oud\r\n");
+
+    store::WriteNoteFile(folder(), "Report", "nieuw");
+    ASSERT_EQ(namesIn().size(), 1u);
+    EXPECT_EQ(bytesOf(*namesIn().begin()), "nieuw\r\n");
+
+    store::DeleteNoteFile(folder(), "Report");
+    EXPECT_TRUE(namesIn().empty());
+}
+
+TEST_F(NoteTitleTest, MissingNoteIsFileNotFound)
+{
+    put("a.txt");
+    try {
+        loadedText("b");
+        FAIL() << "no error";
+    } catch (const store::EInOutError &error) {
+        EXPECT_EQ(error.code(), 2);
+        EXPECT_STREQ(error.what(), "File not found");
+    }
+}
+
+TEST_F(NoteTitleTest, NameTooLongIsInvalidFilename)
+{
+    put("a.txt", "oud");
+    const std::string longTitle(300, 'n');
+    EXPECT_EQ(errorCodeOf([&] { loadedText(longTitle); }), 3);
+    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(folder(), longTitle, "x"); }), 3);
+    EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
+}
+
+TEST_F(NoteTitleTest, DeleteOfAMissingNoteSaysNothing)
+{
+    EXPECT_NO_THROW(store::DeleteNoteFile(folder(), "weg"));
+    put("a.txt");
+    EXPECT_NO_THROW(store::DeleteNoteFile(folder(), "weg"));
+    store::DeleteNoteFile(folder(), "a");
+    EXPECT_TRUE(namesIn().empty());
+}
+
+TEST(NoteFileNameTest, JoinsFolderTitleAndExtension)
+{
+    EXPECT_EQ(store::NoteFileName("C:\\Notes\\Zimrel\\", "Werk\\plan"),
+              "C:\\Notes\\Zimrel\\Werk\\plan.txt");
+}
+
+TEST(EInOutErrorTest, MessagesOfTheCodes)
+{
+    EXPECT_EQ(store::EInOutError(2).what(), std::string("File not found"));
+    EXPECT_EQ(store::EInOutError(3).what(), std::string("Invalid filename"));
+    EXPECT_EQ(store::EInOutError(4).what(), std::string("Too many open files"));
+    EXPECT_EQ(store::EInOutError(5).what(), std::string("Access denied"));
+    EXPECT_EQ(store::EInOutError(15).what(), std::string("Invalid drive specified"));
+    EXPECT_EQ(store::EInOutError(101).what(), std::string("Disk Full"));
+    EXPECT_EQ(store::EInOutError(150).what(), std::string("Unknown Run-Time error : 150"));
+    EXPECT_EQ(store::EInOutError(7).what(), std::string("Unknown Run-Time error : 007"));
+    EXPECT_EQ(store::EInOutError(1234).what(), std::string("Unknown Run-Time error : 1234"));
+    EXPECT_EQ(store::EInOutError(150).code(), 150);
+}
+
+TEST(GetNotesFolderTest, FolderZimrelInLocalAppData)
+{
+    const std::string base = (fs::temp_directory_path() / "lokaal").string();
+    ScopedEnv variable("LOCALAPPDATA", base.c_str());
+    EXPECT_EQ(store::GetNotesFolder(), base + kSeparator + "Zimrel" + kSeparator);
+}
+
+} // namespace
