@@ -11,8 +11,9 @@
 // one). Nothing here keeps state.
 //
 // Read, write and delete refuse with EInOutError code 3 ("Invalid filename") a
-// title that could reach outside the folder: empty, holding a NUL byte, starting
-// with a separator or a drive letter, or with a ".." component.
+// title that could reach outside the folder or a file no listing shows: empty,
+// holding a NUL byte, starting with a separator or a drive letter, ending in a
+// separator, or with a ".." component.
 namespace store {
 
 // The notes folder, ending in a separator: "Zimrel" in the folder named by the

@@ -27,7 +27,7 @@ bool isValidTitle(std::string_view title)
 {
     if (title.empty() || title.find('\0') != std::string_view::npos)
         return false;
-    if (isSeparator(title.front()))
+    if (isSeparator(title.front()) || isSeparator(title.back()))
         return false;
     if (title.size() >= 2 && isAsciiLetter(title[0]) && title[1] == ':')
         return false;

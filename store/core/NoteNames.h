@@ -11,8 +11,9 @@ inline constexpr std::string_view kNoteExtension = ".txt";
 
 // Whether a title names a file inside the notes folder that the store may
 // touch. Refused: the empty title, a NUL byte, a leading separator (absolute or
-// UNC), a drive letter, and any ".." component, since each of these would
-// reach a file outside the folder or none at all.
+// UNC), a drive letter and any ".." component, which would reach a file
+// outside the folder, and a trailing separator, which would name the file
+// ".txt" that no listing shows.
 bool isValidTitle(std::string_view title);
 
 // folder + title + ".txt", with the title's separators turned into the

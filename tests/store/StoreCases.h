@@ -100,4 +100,6 @@ inline const std::vector<std::string> kRefusedTitles = {
     "c:\\buiten",
     "",
     "a\0b"s,
+    "Werk\\",
+    "Werk/",
 };
