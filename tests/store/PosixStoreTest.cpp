@@ -93,20 +93,34 @@ std::string asUnprivileged(const std::function<void()> &action)
 
 fs::perms permissionsOf(const fs::path &path) { return fs::status(path).permissions(); }
 
-class PosixStoreTest : public NotesFolderTest {
+class PosixStoreTest : public NotesFolderTest {};
+
+// Cases that meet file permissions as an ordinary user would.
+class UnprivilegedStoreTest : public PosixStoreTest {
 protected:
-    // Everyone may enter the temporary folder, and write where a case says so.
-    void openUpTo(const fs::path &path)
+    void SetUp() override
     {
-        for (fs::path p = path; p != root().parent_path(); p = p.parent_path())
+        fs::create_directories(notesPath());
+        for (fs::path p = notesPath(); p != root().parent_path(); p = p.parent_path())
             fs::permissions(p, fs::perms::all);
+        // The system's temporary folder may lie where the unprivileged user
+        // cannot go; that says nothing about the store.
+        const std::string reach = inChild([&]() -> std::string {
+            const std::string failed = becomeUnprivileged();
+            if (!failed.empty())
+                return failed;
+            if (::access(notesPath().c_str(), W_OK | X_OK) != 0)
+                return "cannot reach " + notesPath().string();
+            return "ok";
+        });
+        if (reach != "ok")
+            GTEST_SKIP() << reach;
     }
 };
 
-TEST_F(PosixStoreTest, ReadOnlyNoteRefusesTheSaveAndStaysUntouched)
+TEST_F(UnprivilegedStoreTest, ReadOnlyNoteRefusesTheSaveAndStaysUntouched)
 {
     put("a.txt", "oud\r\n");
-    openUpTo(notesPath());
     fs::permissions(notesPath() / "a.txt", fs::perms::owner_read | fs::perms::group_read
                                                | fs::perms::others_read);
 
@@ -115,10 +129,9 @@ TEST_F(PosixStoreTest, ReadOnlyNoteRefusesTheSaveAndStaysUntouched)
     EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
 }
 
-TEST_F(PosixStoreTest, ReadOnlyFolderRefusesTheSaveAndStaysUntouched)
+TEST_F(UnprivilegedStoreTest, ReadOnlyFolderRefusesTheSaveAndStaysUntouched)
 {
     put("a.txt", "oud\r\n");
-    openUpTo(notesPath());
     fs::permissions(notesPath() / "a.txt", fs::perms::all);
     fs::permissions(notesPath(), fs::perms::owner_read | fs::perms::owner_exec
                                      | fs::perms::others_read | fs::perms::others_exec
@@ -131,10 +144,9 @@ TEST_F(PosixStoreTest, ReadOnlyFolderRefusesTheSaveAndStaysUntouched)
     EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
 }
 
-TEST_F(PosixStoreTest, UnreadableNoteIsAccessDenied)
+TEST_F(UnprivilegedStoreTest, UnreadableNoteIsAccessDenied)
 {
     put("a.txt", "geheim");
-    openUpTo(notesPath());
     fs::permissions(notesPath() / "a.txt", fs::perms::owner_write);
 
     EXPECT_EQ(asUnprivileged([&] { loadedText("a"); }), "code 5");
