@@ -195,6 +195,34 @@ TEST_F(PosixStoreTest, FullAndReadOnlyFileSystem)
     EXPECT_EQ(outcome, "ok, code 101, oud\r\n1, code 150, oud\r\n");
 }
 
+TEST_F(PosixStoreTest, NoFileHandleLeftIsTooManyOpenFiles)
+{
+    put("a.txt", "oud\r\n");
+    const std::string outcome = inChild([&] {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_NOFILE, &none);
+        return outcomeOf([&] { loadedText("a"); }) + ", "
+            + outcomeOf([&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+    });
+    EXPECT_EQ(outcome, "code 4, code 4");
+    EXPECT_EQ(bytesOf("a.txt"), "oud\r\n");
+    EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
+}
+
+// A system error without a name of its own keeps its number.
+TEST_F(PosixStoreTest, LinkLoopIsAnUnknownRunTimeError)
+{
+    fs::create_directories(notesPath());
+    fs::create_symlink("rond.txt", notesPath() / "rond.txt");
+    try {
+        loadedText("rond");
+        FAIL() << "no error";
+    } catch (const store::EInOutError &error) {
+        EXPECT_EQ(error.code(), ELOOP);
+        EXPECT_EQ(error.what(), store::EInOutError::unknownMessageFor(ELOOP));
+    }
+}
+
 TEST_F(PosixStoreTest, SaveKeepsThePermissionsOfTheNote)
 {
     put("a.txt", "oud");
