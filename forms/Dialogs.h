@@ -1,0 +1,24 @@
+#pragma once
+
+#include "forms/TModalResult.h"
+#include "forms/TMsgDlgBtn.h"
+#include "forms/TMsgDlgType.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace forms {
+
+// A modal question: caption and icon follow `type` ("Confirmation" with a question
+// mark, "Information" with the information sign, ...), the buttons stand in the
+// order given, the first is the default, and Escape and the close box answer
+// Cancel (or No, or OK, whichever the set has). Returns the chosen button's result.
+// `helpContext` is accepted for the classic signature and otherwise unused.
+TModalResult MessageDlg(const std::string &message, TMsgDlgType type,
+                        std::initializer_list<TMsgDlgBtn> buttons, long helpContext);
+
+// A modal message with the application title as caption, no icon and one
+// "&OK" button, which Escape and the close box press too.
+void ShowMessage(const std::string &message);
+
+} // namespace forms

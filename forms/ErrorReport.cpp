@@ -1,0 +1,35 @@
+#include "forms/ErrorReport.h"
+
+#include "forms/MessageBox.h"
+#include "forms/TApplication.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace forms {
+
+std::string ErrorReportText(const std::string &message)
+{
+    std::string text = message;
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    return text + "\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
+                  "Press Abort to kill the program.";
+}
+
+void ShowErrorReport(const std::string &message)
+{
+    const QString caption = QString::fromStdString(Application ? Application->Title
+                                                               : std::string());
+    const TModalResult answer = Internal::RunMessageBox(
+        caption, QMessageBox::Critical, ErrorReportText(message),
+        {{QStringLiteral("&OK"), mrOk}, {QStringLiteral("Abort"), mrAbort}}, 0, 0);
+    if (answer == mrAbort) {
+        // Ending here, deep inside whatever handler failed, is the point: no
+        // further event, no close handler, no destructor of a half-changed state.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+}
+
+} // namespace forms

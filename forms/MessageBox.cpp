@@ -1,0 +1,48 @@
+#include "forms/MessageBox.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace forms::Internal {
+
+QString DialogText(const std::string &text)
+{
+    QString result = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return result;
+}
+
+TModalResult RunMessageBox(const QString &caption, QMessageBox::Icon icon,
+                           const std::string &text,
+                           const std::vector<MessageBoxButton> &buttons, int defaultIndex,
+                           int escapeIndex)
+{
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setIcon(icon);
+    // Messages carry note titles, which may hold anything, so never rich text.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(DialogText(text));
+
+    // One role for all buttons: each desktop's button order sorts by role, and
+    // these dialogs must show their buttons in the same order everywhere.
+    std::vector<QPushButton *> added;
+    for (const MessageBoxButton &button : buttons)
+        added.push_back(box.addButton(button.caption, QMessageBox::ActionRole));
+    if (defaultIndex >= 0)
+        box.setDefaultButton(added.at(std::size_t(defaultIndex)));
+    if (escapeIndex >= 0)
+        box.setEscapeButton(added.at(std::size_t(escapeIndex)));
+
+    box.exec();
+
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        if (box.clickedButton() == added[i])
+            return buttons[i].result;
+    }
+    // Left without a button: only when the application ends under it.
+    return escapeIndex >= 0 ? buttons[std::size_t(escapeIndex)].result : mrCancel;
+}
+
+} // namespace forms::Internal

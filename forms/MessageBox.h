@@ -1,0 +1,30 @@
+#pragma once
+
+#include "forms/TModalResult.h"
+
+#include <QMessageBox>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace forms::Internal {
+
+struct MessageBoxButton {
+    QString caption; // with its access key marked by "&"
+    TModalResult result;
+};
+
+// Shows a modal message box and returns the result of the button chosen. The
+// buttons stand in the given order on every desktop; `defaultIndex` is pressed by
+// Enter, `escapeIndex` by Escape and by the close box.
+TModalResult RunMessageBox(const QString &caption, QMessageBox::Icon icon,
+                           const std::string &text,
+                           const std::vector<MessageBoxButton> &buttons, int defaultIndex,
+                           int escapeIndex);
+
+// Text as a dialog shows it: UTF-8 made a QString with every CR LF and CR made a
+// line break of Qt's own.
+QString DialogText(const std::string &text);
+
+} // namespace forms::Internal

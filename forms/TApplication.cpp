@@ -1,0 +1,131 @@
+#include "forms/TApplication.h"
+
+#include "forms/TForm.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QSessionManager>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace forms {
+
+TApplication *Application = nullptr;
+bool RequireDerivedFormResource = false;
+
+TApplication::TApplication(int &argc, char **argv)
+{
+    if (Application)
+        throw std::logic_error("There is an application object already");
+    if (!QCoreApplication::instance())
+        qtApplication_ = std::make_unique<QApplication>(argc, argv);
+    Title = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    while (!forms_.empty()) {
+        Owned last = std::move(forms_.back());
+        forms_.pop_back();
+        // Hidden before it goes, and without a close event: no close handler runs.
+        last.form->hide();
+        last.form.reset();
+        last.forget();
+    }
+    Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    // The desktop knows the program by this name (window class, task bar).
+    QCoreApplication::setApplicationName(QStringLiteral("Zimrel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zimrel"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QFile::exists(QStringLiteral(":/MAINICON")))
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+
+#if QT_CONFIG(sessionmanager)
+    // The desktop session ending asks the windows like any other way out, so a
+    // window can keep its work (or refuse to end when it cannot).
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &context_,
+                     [this](QSessionManager &manager) {
+                         if (manager.allowsInteraction()) {
+                             const bool mayEnd = CanEnd();
+                             manager.release();
+                             if (!mayEnd)
+                                 manager.cancel();
+                         }
+                     });
+#endif
+}
+
+void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> forget)
+{
+    if (RequireDerivedFormResource && !form->LayoutLoaded())
+        throw std::logic_error("Window class without its layout");
+    forms_.push_back({std::move(form), std::move(forget)});
+}
+
+TForm *TApplication::MainForm() const
+{
+    return forms_.empty() ? nullptr : forms_.front().form.get();
+}
+
+TForm *TApplication::Forms(int index) const
+{
+    return forms_.at(std::size_t(index)).form.get();
+}
+
+void TApplication::Run()
+{
+    if (TForm *main = MainForm())
+        main->Show();
+    if (terminated_)
+        return;
+    QEventLoop loop;
+    EnterLoop(&loop);
+    loop.exec();
+    LeaveLoop(&loop);
+}
+
+bool TApplication::CanEnd()
+{
+    for (const Owned &owned : forms_) {
+        if (!owned.form->CanEnd())
+            return false;
+    }
+    return true;
+}
+
+void TApplication::Terminate()
+{
+    if (terminated_ || !CanEnd())
+        return;
+    terminated_ = true;
+    // Queued, so that the handler that asked and the events already waiting
+    // are handled first.
+    QMetaObject::invokeMethod(&context_, [this] { endLoops(); }, Qt::QueuedConnection);
+}
+
+void TApplication::endLoops()
+{
+    for (QEventLoop *loop : loops_)
+        loop->exit(0);
+}
+
+void TApplication::EnterLoop(QEventLoop *loop)
+{
+    loops_.push_back(loop);
+}
+
+void TApplication::LeaveLoop(QEventLoop *loop)
+{
+    loops_.erase(std::remove(loops_.begin(), loops_.end(), loop), loops_.end());
+}
+
+} // namespace forms

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QApplication;
+class QEventLoop;
+
+namespace forms {
+
+class TForm;
+
+// The application object: owns the windows, runs the event loop and ends the
+// application. There is one, reachable as `Application` while it lives; the
+// program entry makes it on its stack, so that its end (the windows destroyed
+// in reverse order of creation, no close handler running) happens when the
+// entry returns.
+class TApplication {
+public:
+    // Makes the Qt application unless one exists already (tests make their own).
+    TApplication(int &argc, char **argv);
+    ~TApplication();
+
+    TApplication(const TApplication &) = delete;
+    TApplication &operator=(const TApplication &) = delete;
+
+    // Readies the desktop side: the application's name for the desktop, its icon
+    // (the resource ":/MAINICON" when the program carries one), and no quitting
+    // by Qt itself when a window closes: only Terminate ends the application.
+    void Initialize();
+
+    // Creates a window of class T, hidden, owned by the application, into `form`.
+    // The first window created is the main window. With RequireDerivedFormResource
+    // set, a window whose class did not build its layout is refused.
+    template <class T>
+    void CreateForm(T *&form)
+    {
+        auto created = std::make_unique<T>();
+        T *raw = created.get();
+        Adopt(std::move(created), [&form] { form = nullptr; });
+        form = raw;
+    }
+
+    // Shows the main window and processes events until Terminate; then returns.
+    void Run();
+
+    // Ends the application: once the handler that asks has returned and the
+    // events already waiting are handled, every running modal window closes
+    // through its loop and Run returns. Each window is asked CanEnd first; if
+    // one refuses, nothing happens.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // Asks every window, in creation order, whether the application may end now.
+    bool CanEnd();
+
+    TForm *MainForm() const;
+    int FormCount() const { return int(forms_.size()); }
+    TForm *Forms(int index) const;
+
+    // Caption of plain messages and of the error report. Until the program sets
+    // it, the executable's name without extension.
+    std::string Title;
+
+    // Event loops that Terminate must end (the run loop, modal windows' loops).
+    void EnterLoop(QEventLoop *loop);
+    void LeaveLoop(QEventLoop *loop);
+
+private:
+    struct Owned {
+        std::unique_ptr<TForm> form;
+        std::function<void()> forget; // clears the variable that held the window
+    };
+
+    void Adopt(std::unique_ptr<TForm> form, std::function<void()> forget);
+    void endLoops();
+
+    std::unique_ptr<QApplication> qtApplication_;
+    std::vector<Owned> forms_;
+    std::vector<QEventLoop *> loops_;
+    QObject context_; // owns queued calls, so none outlives this object
+    bool terminated_ = false;
+};
+
+// The one application object, or null before it is made and after its end.
+extern TApplication *Application;
+
+// Set by the program entry: every window must be built from its layout.
+extern bool RequireDerivedFormResource;
+
+} // namespace forms

@@ -1,0 +1,171 @@
+#include "forms/TForm.h"
+
+#include "forms/EventGuard.h"
+#include "forms/TApplication.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
+
+#include <stdexcept>
+
+namespace forms {
+
+TForm::TForm(QWidget *parent) : QMainWindow(parent) {}
+
+TForm::~TForm() = default;
+
+void TForm::Loaded()
+{
+    layoutLoaded_ = true;
+    const QSize client = size();
+    const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    resize(client.width(), client.height() + menuHeight);
+}
+
+bool TForm::isMainForm() const
+{
+    return Application && Application->MainForm() == this;
+}
+
+std::string TForm::Caption() const
+{
+    QString title = windowTitle();
+    title.replace(QStringLiteral("[*][*]"), QStringLiteral("[*]"));
+    return title.toStdString();
+}
+
+void TForm::SetCaption(const std::string &caption)
+{
+    // Qt reads "[*]" in a title as the place of a modified mark; doubled it shows.
+    QString title = QString::fromStdString(caption);
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(title);
+}
+
+void TForm::Show()
+{
+    if (isVisible()) {
+        if (isMinimized())
+            showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void TForm::centreOnScreen()
+{
+    QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!where)
+        return;
+    const QRect area = where->availableGeometry();
+    const QSize outer = frameGeometry().size();
+    move(area.x() + (area.width() - outer.width()) / 2,
+         area.y() + (area.height() - outer.height()) / 2);
+}
+
+void TForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The desktop's own show events (a window restored) are no new showing.
+    if (event->spontaneous())
+        return;
+    centreOnScreen();
+    if (OnShow)
+        RunGuarded([this] { OnShow(this); });
+}
+
+void TForm::closeEvent(QCloseEvent *event)
+{
+    // Qt must not close or hide on its own: Close decides what a closing does.
+    event->ignore();
+    RunGuarded([this] { Close(); });
+}
+
+void TForm::Close()
+{
+    if (modal_) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    TCloseAction action = isMainForm() ? caFree : caHide;
+    if (OnClose)
+        OnClose(this, action);
+    switch (action) {
+    case caNone:
+        break;
+    case caHide:
+        hide();
+        break;
+    case caFree:
+        // Windows live until the application ends; only the main window's
+        // release means something: the end of the application.
+        if (isMainForm() && Application)
+            Application->Terminate();
+        else
+            hide();
+        break;
+    case caMinimize:
+        showMinimized();
+        break;
+    }
+}
+
+void TForm::SetModalResult(TModalResult result)
+{
+    modalResult_ = result;
+    if (modalLoop_ && result != mrNone)
+        modalLoop_->exit(0);
+}
+
+TModalResult TForm::ShowModal()
+{
+    if (isVisible() || !isEnabled() || modal_)
+        throw std::logic_error("Cannot make a visible or modal window modal");
+
+    QWidget *previous = QApplication::activeWindow();
+    const auto terminated = [] { return Application && Application->Terminated(); };
+
+    modal_ = true;
+    modalResult_ = mrNone;
+    setWindowModality(Qt::ApplicationModal);
+    Show();
+
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    if (Application)
+        Application->EnterLoop(&loop);
+    for (;;) {
+        // A loop that cannot run (Qt itself is quitting) counts as a closing.
+        if (modalResult_ == mrNone && !terminated() && loop.exec(QEventLoop::DialogExec) < 0)
+            modalResult_ = mrCancel;
+        if (terminated())
+            modalResult_ = mrCancel;
+        if (modalResult_ == mrNone)
+            continue;
+        TCloseAction action = caHide;
+        if (OnClose)
+            RunGuarded([this, &action] { OnClose(this, action); });
+        if (action != caNone || terminated())
+            break;
+        modalResult_ = mrNone;
+    }
+    if (Application)
+        Application->LeaveLoop(&loop);
+    modalLoop_ = nullptr;
+    modal_ = false;
+
+    hide();
+    setWindowModality(Qt::NonModal);
+    if (previous && previous->isVisible())
+        previous->activateWindow();
+    return modalResult_;
+}
+
+} // namespace forms

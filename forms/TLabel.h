@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+
+#include <string>
+
+namespace forms {
+
+// A text label with the classic caption rule: a single "&" is not drawn and
+// underlines the character after it, "&&" shows one "&". The text sits at the
+// top left of the label's box; with word wrap on, what does not fit the box is
+// cut off. In a layout the caption is the property `caption`.
+class TLabel : public QLabel {
+    Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
+
+public:
+    explicit TLabel(QWidget *parent = nullptr);
+
+    std::string Caption() const { return caption_.toStdString(); }
+    void SetCaption(const std::string &caption);
+
+    QString caption() const { return caption_; }
+    void setCaption(const QString &caption);
+
+    // The caption as it is drawn: without the access key marks.
+    static QString ShownText(const QString &caption);
+
+private:
+    QString caption_;
+};
+
+} // namespace forms

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+#include <string>
+#include <string_view>
+
+namespace forms {
+
+// A multi-line text area: lines wrap at its right edge, no scroll bars, Enter
+// makes a line break, Tab moves the focus on, no maximum length.
+// Its text crosses its edge as UTF-8 with CR LF line breaks, whatever Qt keeps
+// inside: the notes on disk and the code that compares texts both see CR LF.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+    Q_PROPERTY(int fontHeight READ fontHeight WRITE setFontHeight)
+
+public:
+    explicit TMemo(QWidget *parent = nullptr);
+
+    // The whole text, UTF-8, every line break CR LF.
+    std::string Text() const;
+    // Sets the whole text at once (CR LF, LF and CR all break lines). Fast for
+    // texts of many megabytes: the text is laid out only as it is shown.
+    void SetText(std::string_view text);
+
+    int fontHeight() const { return font().pixelSize(); }
+    void setFontHeight(int pixels);
+};
+
+} // namespace forms

@@ -1,0 +1,143 @@
+// The list box's click rule, driven with real mouse and key events.
+
+#include "forms/TListBox.h"
+
+#include <QTest>
+
+#include <memory>
+
+using forms::TListBox;
+
+class ListBoxTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> window_;
+    TListBox *list_ = nullptr;
+    QStringList clicks_; // the selected text each click found, "-" for none
+    bool clearOnClick_ = false;
+
+    QPoint rowCentre(int row) const { return list_->visualItemRect(list_->item(row)).center(); }
+
+private slots:
+    void init()
+    {
+        window_ = std::make_unique<QWidget>();
+        window_->resize(320, 300);
+        list_ = new TListBox(window_.get());
+        list_->setGeometry(8, 0, 304, 296);
+        list_->setFontHeight(20);
+        list_->SetItems({"Boodschappen", "", "Werk\\plan"});
+        clicks_.clear();
+        clearOnClick_ = false;
+        connect(list_, &TListBox::Click, this, [this] {
+            clicks_ << (list_->ItemIndex() < 0 ? QString("-")
+                                               : QString::fromStdString(list_->SelectedText()));
+            if (clearOnClick_)
+                list_->SetItemIndex(-1);
+        });
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanup() { window_.reset(); }
+
+    void clickOnTitleClicksOnceWithTheTitleSelected_data()
+    {
+        QTest::addColumn<bool>("clearOnClick");
+        QTest::newRow("selection kept") << false;
+        QTest::newRow("handler clears the selection") << true;
+    }
+
+    void clickOnTitleClicksOnceWithTheTitleSelected()
+    {
+        QFETCH(bool, clearOnClick);
+        clearOnClick_ = clearOnClick;
+        QTest::mousePress(list_->viewport(), Qt::LeftButton, {}, rowCentre(2));
+        QCOMPARE(clicks_, QStringList({"Werk\\plan"})); // after the change, before release
+        QTest::mouseRelease(list_->viewport(), Qt::LeftButton, {}, rowCentre(2));
+        QCOMPARE(clicks_, QStringList({"Werk\\plan"}));
+    }
+
+    void clickOnSelectedTitleClicksOnRelease()
+    {
+        list_->SetItemIndex(0);
+        QTest::mousePress(list_->viewport(), Qt::LeftButton, {}, rowCentre(0));
+        QCOMPARE(clicks_, QStringList());
+        QTest::mouseRelease(list_->viewport(), Qt::LeftButton, {}, rowCentre(0));
+        QCOMPARE(clicks_, QStringList({"Boodschappen"}));
+    }
+
+    void clickOnEmptyTitleFindsItSelected()
+    {
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(1));
+        QCOMPARE(clicks_, QStringList({""}));
+        QCOMPARE(list_->ItemIndex(), 1);
+    }
+
+    void clickBelowTheTitlesClicksOnReleaseWithNothingSelected()
+    {
+        const QPoint below(20, list_->viewport()->height() - 5);
+        QTest::mousePress(list_->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(clicks_, QStringList());
+        QTest::mouseRelease(list_->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(clicks_, QStringList({"-"}));
+    }
+
+    void clickIntoEmptyList()
+    {
+        list_->SetItems({});
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        QCOMPARE(clicks_, QStringList({"-"}));
+    }
+
+    void doubleClickPicksAgain()
+    {
+        clearOnClick_ = true;
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(0));
+        QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(0));
+        QCOMPARE(clicks_.first(), QString("Boodschappen"));
+        QCOMPARE(clicks_.at(1), QString("Boodschappen"));
+    }
+
+    // Cleared selections keep the keyboard's place: each arrow press picks the
+    // next title and raises one click.
+    void keyboardMovesClickOnceEach()
+    {
+        clearOnClick_ = true;
+        list_->setFocus();
+        QTest::keyClick(list_, Qt::Key_Down);
+        QTest::keyClick(list_, Qt::Key_Down);
+        QTest::keyClick(list_, Qt::Key_Down);
+        QCOMPARE(clicks_, QStringList({"Boodschappen", "", "Werk\\plan"}));
+        QTest::keyClick(list_, Qt::Key_Home);
+        QCOMPARE(clicks_.last(), QString("Boodschappen"));
+        QCOMPARE(list_->ItemIndex(), -1);
+    }
+
+    void keyThatChangesNothingDoesNotClick()
+    {
+        list_->setFocus();
+        list_->SetItemIndex(0);
+        QTest::keyClick(list_, Qt::Key_Up);
+        QCOMPARE(clicks_, QStringList());
+    }
+
+    void programChangesDoNotClick()
+    {
+        list_->SetItemIndex(2);
+        QCOMPARE(list_->SelectedText(), std::string("Werk\\plan"));
+        list_->SetItemIndex(-1);
+        list_->SetItems({"a", "b"});
+        QCOMPARE(list_->ItemIndex(), -1);
+        QCOMPARE(clicks_, QStringList());
+    }
+
+    void rightClickThatChangesTheSelectionClicks()
+    {
+        QTest::mouseClick(list_->viewport(), Qt::RightButton, {}, rowCentre(0));
+        QCOMPARE(clicks_, QStringList({"Boodschappen"}));
+    }
+};
+
+QTEST_MAIN(ListBoxTest)
+#include "tst_listbox.moc"
