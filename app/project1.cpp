@@ -1,0 +1,22 @@
+// The program entry: makes the windows, fills the note list and runs.
+
+#include "app/unit1.h"
+
+#include "forms/TApplication.h"
+
+int main(int argc, char *argv[])
+{
+    forms::TApplication application(argc, argv);
+    forms::RequireDerivedFormResource = true;
+    forms::Application->Initialize();
+    // The first window made is the main window. All stay hidden until Run.
+    forms::Application->CreateForm(unit1::Form1);
+    // The new-note (unit2), note (unit3) and about (unit4) windows follow here,
+    // in that order.
+    unit1::Form1->ShowNotes();
+    // Only now: nothing shows the title before the windows and the list exist.
+    forms::Application->Title = "Zimrel";
+    forms::Application->Run();
+    // The application object's end destroys the windows, last made first.
+    return 0;
+}

@@ -1,0 +1,57 @@
+#include "app/unit1.h"
+
+#include "forms/Dialogs.h"
+#include "forms/EventGuard.h"
+#include "forms/TApplication.h"
+#include "store/NoteStore.h"
+
+namespace unit1 {
+
+TForm1 *Form1 = nullptr;
+std::string Path;
+std::string SelectedNote;
+
+TForm1::TForm1(QWidget *parent) : forms::TForm(parent)
+{
+    setupUi(this);
+    Loaded();
+    forms::Connect(ListBox1, &forms::TListBox::Click, this, &TForm1::ListBox1Click);
+    forms::Connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
+    forms::Connect(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
+    forms::Connect(MenuItem6, &QAction::triggered, this, &TForm1::MenuItem6Click);
+}
+
+void TForm1::ShowNotes()
+{
+    Path = store::GetNotesFolder();
+    ListBox1->SetItems(store::ListNoteTitles(Path));
+}
+
+void TForm1::ListBox1Click(QObject *)
+{
+    SelectedNote = ListBox1->SelectedText();
+    if (!SelectedNote.empty()) {
+        // The note window opens here: shown first (modeless), then loaded.
+    }
+    ListBox1->SetItemIndex(-1);
+}
+
+void TForm1::MenuItem2Click(QObject *)
+{
+    if (forms::MessageDlg("Weet u zeker dat u Zimrel wilt afsluiten?", forms::mtConfirmation,
+                          {forms::mbYes, forms::mbCancel}, 0)
+        == forms::mrYes)
+        forms::Application->Terminate();
+}
+
+void TForm1::MenuItem4Click(QObject *)
+{
+    // The new-note window is shown here, modally; its result does not matter.
+}
+
+void TForm1::MenuItem6Click(QObject *)
+{
+    // The about window is shown here, modally; its result does not matter.
+}
+
+} // namespace unit1
