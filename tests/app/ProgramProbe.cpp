@@ -1,0 +1,97 @@
+// Linked into a copy of the real program (project1) for tests that need the
+// whole process: it reports what the start-up built and then plays the user
+// as the environment variable ZIMREL_PROBE says, on stdout, line by line.
+//   close     closes the main window with its close box
+//   exit-yes  chooses Bestand > Afsluiten and answers the question with Yes
+//   abort     makes a handler fail and answers the error report with Abort
+
+#include "DialogAnswers.h"
+#include "MenuChoice.h"
+
+#include "app/unit1.h"
+#include "forms/EventGuard.h"
+#include "forms/TApplication.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+void say(const QString &line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+void reportStartUp()
+{
+    QStringList forms;
+    for (int i = 0; i < forms::Application->FormCount(); ++i)
+        forms << forms::Application->Forms(i)->metaObject()->className();
+    say("forms: " + forms.join(' '));
+    say("main: " + QString(forms::Application->MainForm()->metaObject()->className()));
+    say("title: " + QString::fromStdString(forms::Application->Title));
+    QStringList items;
+    for (int i = 0; i < unit1::Form1->ListBox1->Count(); ++i)
+        items << QString::fromStdString(unit1::Form1->ListBox1->Item(i));
+    say("items: " + items.join('|'));
+    say("selected: " + QString::number(unit1::Form1->ListBox1->ItemIndex()));
+    say("dialogs: " + QString::number(support::UnexpectedDialogs().size()));
+}
+
+void reportAndAnswer(const QString &button)
+{
+    support::AnswerNextDialog([button](QMessageBox *box) {
+        say("dialog: " + box->windowTitle() + " | " + box->text());
+        support::ClickButton(button)(box);
+    });
+}
+
+void play(const QByteArray &scenario)
+{
+    using unit1::Form1;
+    Form1->OnClose = [](QObject *, forms::TCloseAction &) { say("main close handler"); };
+    if (scenario == "close") {
+        Form1->close();
+    } else if (scenario == "exit-yes") {
+        reportAndAnswer("&Yes");
+        support::ChooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2);
+        say("handler returned");
+    } else if (scenario == "abort") {
+        reportAndAnswer("Abort");
+        forms::RunGuarded([] { throw std::runtime_error("Kapot"); });
+        say("went on after the report");
+    }
+}
+
+class Probe : public QObject {
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!shown_ && event->type() == QEvent::Show && unit1::Form1 && watched == unit1::Form1) {
+            shown_ = true;
+            reportStartUp();
+            QMetaObject::invokeMethod(
+                this, [] { play(qgetenv("ZIMREL_PROBE")); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool shown_ = false;
+};
+
+void install()
+{
+    support::WatchDialogs();
+    qApp->installEventFilter(new Probe);
+    std::atexit([] { say("process ends normally"); });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(install)

@@ -1,0 +1,275 @@
+// The main window: layout, note list, exit question, closing and the list click.
+
+#include "DialogAnswers.h"
+#include "MenuChoice.h"
+#include "TempNotesFolder.h"
+
+#include "app/unit1.h"
+#include "forms/TApplication.h"
+#include "store/NoteStore.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+using namespace unit1;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    int argc_ = 0;
+    std::unique_ptr<support::TempNotesFolder> notes_;
+    std::unique_ptr<forms::TApplication> application_;
+
+    // The start-up of the program, up to the run loop.
+    void startUp()
+    {
+        application_ = std::make_unique<forms::TApplication>(argc_, nullptr);
+        forms::Application->Initialize();
+        forms::Application->CreateForm(Form1);
+        Form1->ShowNotes();
+        forms::Application->Title = "Zimrel";
+    }
+
+    QStringList listed() const
+    {
+        QStringList items;
+        for (int i = 0; i < Form1->ListBox1->Count(); ++i)
+            items << QString::fromStdString(Form1->ListBox1->Item(i));
+        return items;
+    }
+
+    QPoint rowCentre(int row) const
+    {
+        return Form1->ListBox1->visualItemRect(Form1->ListBox1->item(row)).center();
+    }
+
+    void clickRow(int row)
+    {
+        QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, rowCentre(row));
+    }
+
+private slots:
+    void initTestCase() { support::WatchDialogs(); }
+
+    void init()
+    {
+        notes_ = std::make_unique<support::TempNotesFolder>();
+        notes_->addNote("Boodschappen", "melk\r\n");
+        notes_->addNote("Alfa", "a\r\n");
+        notes_->addNote("Werk\\plan", "plan\r\n");
+        SelectedNote.clear();
+        Path.clear();
+        support::ClearUnexpectedDialogs();
+        startUp();
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+
+    void cleanup()
+    {
+        application_.reset();
+        notes_.reset();
+        QCOMPARE(support::PendingAnswers(), 0);
+        QCOMPARE(support::UnexpectedDialogs(), QStringList());
+    }
+
+    void layout()
+    {
+        QCOMPARE(Form1->Caption(), std::string("Zimrel"));
+        QCOMPARE(Form1->centralWidget()->size(), QSize(316, 504));
+        QCOMPARE(Form1->ListBox1->geometry(), QRect(8, 0, 304, 496));
+        QCOMPARE(Form1->ListBox1->font().pixelSize(), 20);
+        QCOMPARE(Form1->ListBox1->accessibleName(), QString("Notities"));
+        QCOMPARE(Form1->menuBar(), Form1->MainMenu1);
+
+        QStringList menus;
+        for (QAction *top : Form1->MainMenu1->actions()) {
+            QStringList entries;
+            for (QAction *entry : top->menu()->actions()) {
+                entries << entry->text();
+                QVERIFY(entry->shortcut().isEmpty());
+            }
+            menus << top->text() + ": " + entries.join(", ");
+        }
+        QCOMPARE(menus, QStringList({"Bestand: Afsluiten", "Notitie: Nieuw", "Over: Over"}));
+    }
+
+    void showNotesListsTheNotesFolder()
+    {
+        QCOMPARE(Path, store::GetNotesFolder());
+        QCOMPARE(QString::fromStdString(Path), notes_->folder());
+        QStringList expected;
+        for (const std::string &title : store::ListNoteTitles(Path))
+            expected << QString::fromStdString(title);
+        QCOMPARE(listed(), expected);
+        QCOMPARE(listed().size(), 3);
+        QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+    }
+
+    void showNotesRebuildsWithoutAClick()
+    {
+        Form1->ListBox1->SetItemIndex(0);
+        notes_->addNote("Zomer", "zon\r\n");
+        SelectedNote = "onaangeroerd";
+        Form1->ShowNotes();
+        QVERIFY(listed().contains("Zomer"));
+        QCOMPARE(listed().size(), 4);
+        QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+        QCOMPARE(SelectedNote, std::string("onaangeroerd"));
+    }
+
+    void missingNotesFolderGivesAnEmptyList()
+    {
+        application_.reset();
+        notes_ = std::make_unique<support::TempNotesFolder>(false);
+        startUp();
+        QCOMPARE(listed(), QStringList());
+    }
+
+    void exitQuestionOtherThanYesChangesNothing_data()
+    {
+        QTest::addColumn<support::DialogAction>("answer");
+        QTest::newRow("Cancel") << support::ClickButton("Cancel");
+        QTest::newRow("Escape") << support::PressKey(Qt::Key_Escape);
+        QTest::newRow("close box") << support::CloseBox();
+    }
+
+    void exitQuestionOtherThanYesChangesNothing()
+    {
+        QFETCH(support::DialogAction, answer);
+        auto seen = support::AnswerNextDialog(answer);
+        QVERIFY(support::ChooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2));
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->title, QString("Confirmation"));
+        QCOMPARE(seen->text, QString("Weet u zeker dat u Zimrel wilt afsluiten?"));
+        QCOMPARE(int(seen->icon), int(QMessageBox::Question));
+        QCOMPARE(seen->buttons, QStringList({"&Yes", "Cancel"}));
+        QCOMPARE(seen->defaultButton, QString("&Yes"));
+        QVERIFY(!forms::Application->Terminated());
+        QVERIFY(Form1->isVisible());
+        QCOMPARE(listed().size(), 3);
+    }
+
+    void exitQuestionYesEndsTheRunLoop()
+    {
+        auto seen = support::AnswerNextDialog(support::ClickButton("&Yes"));
+        QMetaObject::invokeMethod(
+            Form1,
+            [] { support::ChooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2); },
+            Qt::QueuedConnection);
+        forms::Application->Run();
+        QVERIFY(seen->seen);
+        QVERIFY(forms::Application->Terminated());
+    }
+
+    void closeBoxEndsWithoutAQuestion()
+    {
+        QMetaObject::invokeMethod(Form1, [] { Form1->close(); }, Qt::QueuedConnection);
+        forms::Application->Run();
+        QVERIFY(forms::Application->Terminated());
+        QCOMPARE(support::UnexpectedDialogs(), QStringList());
+    }
+
+    void clickOnATitlePicksItAndClearsTheSelection()
+    {
+        const int row = int(listed().indexOf("Boodschappen"));
+        clickRow(row);
+        QCOMPARE(SelectedNote, std::string("Boodschappen"));
+        QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+        SelectedNote = "x";
+        clickRow(row); // the same title again: picked again
+        QCOMPARE(SelectedNote, std::string("Boodschappen"));
+    }
+
+    // A note file named only ".txt" would list as an empty title.
+    void clickOnAnEmptyTitlePicksNothing()
+    {
+        Form1->ListBox1->SetItems({"a", "", "b"});
+        SelectedNote = "x";
+        clickRow(1);
+        QCOMPARE(SelectedNote, std::string());
+        QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+    }
+
+    void clickIntoAnEmptyListPicksNothing()
+    {
+        application_.reset();
+        notes_ = std::make_unique<support::TempNotesFolder>();
+        startUp();
+        Form1->Show();
+        SelectedNote = "x";
+        QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
+        QCOMPARE(SelectedNote, std::string());
+    }
+
+    void keyboardPicksEachTitleInTurn()
+    {
+        Form1->ListBox1->setFocus();
+        QStringList picked;
+        for (int i = 0; i < listed().size(); ++i) {
+            QTest::keyClick(Form1->ListBox1, Qt::Key_Down);
+            picked << QString::fromStdString(SelectedNote);
+            QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+        }
+        QCOMPARE(picked, listed());
+    }
+
+    // The whole program in its own process: what start-up built before the
+    // main window first showed, and how each way out ends the process.
+    void programRun_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QByteArrayList>("expected");
+        QTest::addColumn<QByteArrayList>("unexpected");
+        QTest::newRow("close box")
+            << QByteArray("close")
+            << QByteArrayList{"main close handler", "process ends normally"}
+            << QByteArrayList{"dialog:"};
+        QTest::newRow("exit question Yes")
+            << QByteArray("exit-yes")
+            << QByteArrayList{"dialog: Confirmation | Weet u zeker dat u Zimrel wilt "
+                                    "afsluiten?",
+                                    "handler returned", "process ends normally"}
+            << QByteArrayList{"main close handler"};
+        QTest::newRow("Abort in the error report")
+            << QByteArray("abort")
+            << QByteArrayList{"dialog: Zimrel | Kapot.\n\nPress OK"}
+            << QByteArrayList{"went on", "close handler", "process ends normally"};
+    }
+
+    void programRun()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QByteArrayList, expected);
+        QFETCH(QByteArrayList, unexpected);
+        // Before the main window first shows: every window made, the main one
+        // first, the list complete and unselected, the title set, no dialog.
+        QByteArrayList titles;
+        for (const std::string &title : store::ListNoteTitles(store::GetNotesFolder()))
+            titles << QByteArray::fromStdString(title);
+        QCOMPARE(titles.size(), 3);
+        expected += {"forms: unit1::TForm1", "main: unit1::TForm1", "title: Zimrel",
+                     "items: " + titles.join('|'), "selected: -1", "dialogs: 0"};
+
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ZIMREL_PROBE", QString::fromLatin1(scenario));
+        environment.insert("localappdata", QString::fromLocal8Bit(qgetenv("localappdata")));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.start(ZIMREL_PROBE_PROGRAM, QStringList());
+        QVERIFY(program.waitForFinished(60000));
+        const QByteArray out = program.readAllStandardOutput();
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        for (const QByteArray &line : expected)
+            QVERIFY2(out.contains(line), (line + "\n--- not in ---\n" + out).constData());
+        for (const QByteArray &line : unexpected)
+            QVERIFY2(!out.contains(line), (line + "\n--- found in ---\n" + out).constData());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
