@@ -1,5 +1,7 @@
 #include "forms/TLabel.h"
 
+#include "forms/Fonts.h"
+
 namespace forms {
 namespace {
 
@@ -49,6 +51,11 @@ void TLabel::setCaption(const QString &caption)
     caption_ = caption;
     setText(richText(caption));
     setAccessibleName(ShownText(caption));
+}
+
+void TLabel::setFontHeight(int pixels)
+{
+    SetFontHeight(this, pixels);
 }
 
 QString TLabel::ShownText(const QString &caption)

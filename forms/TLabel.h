@@ -13,6 +13,7 @@ namespace forms {
 class TLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QString caption READ caption WRITE setCaption)
+    Q_PROPERTY(int fontHeight READ fontHeight WRITE setFontHeight)
 
 public:
     explicit TLabel(QWidget *parent = nullptr);
@@ -22,6 +23,9 @@ public:
 
     QString caption() const { return caption_; }
     void setCaption(const QString &caption);
+
+    int fontHeight() const { return font().pixelSize(); }
+    void setFontHeight(int pixels);
 
     // The caption as it is drawn: without the access key marks.
     static QString ShownText(const QString &caption);

@@ -1,0 +1,132 @@
+// The text controls at their edges: UTF-8 and CR LF in and out, the label's
+// ampersand rule, the title field's hint.
+
+#include "forms/TButton.h"
+#include "forms/TEdit.h"
+#include "forms/TLabel.h"
+#include "forms/TMemo.h"
+
+#include <QTest>
+#include <QTextDocument>
+
+#include <string>
+
+using namespace forms;
+
+class ControlsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void memoText_data()
+    {
+        QTest::addColumn<QByteArray>("in");
+        QTest::addColumn<QByteArray>("out");
+        QTest::newRow("empty") << QByteArray("") << QByteArray("");
+        QTest::newRow("CR LF kept") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("LF becomes CR LF") << QByteArray("a\nb") << QByteArray("a\r\nb");
+        QTest::newRow("only a line break") << QByteArray("\r\n") << QByteArray("\r\n");
+        QTest::newRow("empty lines") << QByteArray("\r\n\r\nx") << QByteArray("\r\n\r\nx");
+        QTest::newRow("no-break space kept")
+            << QByteArray("a\xc2\xa0" "b") << QByteArray("a\xc2\xa0" "b");
+        QTest::newRow("tab and trailing blanks")
+            << QByteArray("\tx  \r\n") << QByteArray("\tx  \r\n");
+        QTest::newRow("non-Latin") << QByteArray("\xe2\x82\xac \xf0\x9f\x98\x80")
+                                   << QByteArray("\xe2\x82\xac \xf0\x9f\x98\x80");
+    }
+
+    void memoText()
+    {
+        QFETCH(QByteArray, in);
+        QFETCH(QByteArray, out);
+        TMemo memo;
+        memo.SetText(in.toStdString());
+        QCOMPARE(QByteArray::fromStdString(memo.Text()), out);
+    }
+
+    void memoTypingMakesCrLf()
+    {
+        TMemo memo;
+        memo.show();
+        QTest::keyClicks(&memo, "ab");
+        QTest::keyClick(&memo, Qt::Key_Return);
+        QTest::keyClicks(&memo, "c");
+        QCOMPARE(memo.Text(), std::string("ab\r\nc"));
+    }
+
+    void memoDefaults()
+    {
+        TMemo memo;
+        QVERIFY(memo.tabChangesFocus());
+        QCOMPARE(memo.lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(memo.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(memo.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    }
+
+    void memoTakesALargeTextWhole()
+    {
+        std::string text;
+        const std::string line(99, 'x');
+        for (int i = 0; i < 200000; ++i)
+            text += line + "\r\n";
+        TMemo memo;
+        memo.SetText(text);
+        QCOMPARE(memo.document()->blockCount(), 200001);
+        QCOMPARE(memo.Text(), text);
+    }
+
+    void labelCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Boodschappen" << "Boodschappen";
+        QTest::newRow("one ampersand") << "Jan & Piet" << "Jan  Piet";
+        QTest::newRow("access key") << "&Werk" << "Werk";
+        QTest::newRow("two ampersands") << "Jan && Piet" << "Jan & Piet";
+        QTest::newRow("trailing ampersand") << "Werk&" << "Werk";
+        QTest::newRow("markup stays text") << "<b>vet</b>" << "<b>vet</b>";
+    }
+
+    void labelCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, shown);
+        TLabel label;
+        label.setCaption(caption);
+        QCOMPARE(label.caption(), caption);
+        QCOMPARE(label.accessibleName(), shown);
+        QTextDocument drawn;
+        drawn.setHtml(label.text());
+        QCOMPARE(drawn.toPlainText(), shown);
+    }
+
+    void labelUnderlinesTheAccessKey()
+    {
+        TLabel label;
+        label.SetCaption("Jan &Piet");
+        QVERIFY(label.text().contains("<u>P</u>"));
+        QCOMPARE(label.alignment(), Qt::AlignLeft | Qt::AlignTop);
+        label.setFontHeight(20);
+        QCOMPARE(label.font().pixelSize(), 20);
+    }
+
+    void editHintIsNoText()
+    {
+        TEdit edit;
+        edit.setPlaceholderText("Titel...");
+        QCOMPARE(edit.Text(), std::string());
+        edit.SetText("Werk\\plan \xe2\x82\xac");
+        QCOMPARE(edit.Text(), std::string("Werk\\plan \xe2\x82\xac"));
+        edit.SetText(std::string(40000, 'a'));
+        QCOMPARE(edit.Text().size(), std::size_t(40000));
+    }
+
+    void buttonIsNeverDefault()
+    {
+        TButton button;
+        QVERIFY(!button.autoDefault());
+        QVERIFY(!button.isDefault());
+    }
+};
+
+QTEST_MAIN(ControlsTest)
+#include "tst_controls.moc"
