@@ -1,6 +1,7 @@
 // The program entry: makes the windows, fills the note list and runs.
 
 #include "app/unit1.h"
+#include "app/unit4.h"
 
 #include "forms/TApplication.h"
 
@@ -11,8 +12,8 @@ int main(int argc, char *argv[])
     forms::Application->Initialize();
     // The first window made is the main window. All stay hidden until Run.
     forms::Application->CreateForm(unit1::Form1);
-    // The new-note (unit2), note (unit3) and about (unit4) windows follow here,
-    // in that order.
+    // The new-note (unit2) and note (unit3) windows are made here, before the about window.
+    forms::Application->CreateForm(unit4::Form4);
     unit1::Form1->ShowNotes();
     // Only now: nothing shows the title before the windows and the list exist.
     forms::Application->Title = "Zimrel";

@@ -1,5 +1,6 @@
 #include "app/unit1.h"
 
+#include "app/unit4.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
 #include "forms/TApplication.h"
@@ -51,7 +52,7 @@ void TForm1::MenuItem4Click(QObject *)
 
 void TForm1::MenuItem6Click(QObject *)
 {
-    // The about window is shown here, modally; its result does not matter.
+    unit4::Form4->ShowModal();
 }
 
 } // namespace unit1

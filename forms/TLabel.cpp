@@ -51,11 +51,25 @@ void TLabel::setCaption(const QString &caption)
     caption_ = caption;
     setText(richText(caption));
     setAccessibleName(ShownText(caption));
+    fitText();
 }
 
 void TLabel::setFontHeight(int pixels)
 {
     SetFontHeight(this, pixels);
+    fitText();
+}
+
+void TLabel::setAutoSize(bool on)
+{
+    autoSize_ = on;
+    fitText();
+}
+
+void TLabel::fitText()
+{
+    if (autoSize_)
+        resize(sizeHint());
 }
 
 QString TLabel::ShownText(const QString &caption)

@@ -9,11 +9,14 @@ namespace forms {
 // A text label with the classic caption rule: a single "&" is not drawn and
 // underlines the character after it, "&&" shows one "&". The text sits at the
 // top left of the label's box; with word wrap on, what does not fit the box is
-// cut off. In a layout the caption is the property `caption`.
+// cut off. In a layout the caption is the property `caption`; `fontHeight` gives
+// the label a font of its own, that many pixels high; with `autoSize` on, the label
+// takes the size its text needs whenever the caption or the font changes.
 class TLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QString caption READ caption WRITE setCaption)
     Q_PROPERTY(int fontHeight READ fontHeight WRITE setFontHeight)
+    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
 
 public:
     explicit TLabel(QWidget *parent = nullptr);
@@ -27,11 +30,17 @@ public:
     int fontHeight() const { return font().pixelSize(); }
     void setFontHeight(int pixels);
 
+    bool autoSize() const { return autoSize_; }
+    void setAutoSize(bool on);
+
     // The caption as it is drawn: without the access key marks.
     static QString ShownText(const QString &caption);
 
 private:
+    void fitText();
+
     QString caption_;
+    bool autoSize_ = false;
 };
 
 } // namespace forms

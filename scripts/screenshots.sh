@@ -1,0 +1,53 @@
+#!/bin/sh
+# Takes the pictures of Zimrel in docs/: the main window with a few notes, and the about
+# window, under a virtual X server with a window manager, so the frames are the ones a
+# desktop draws. Not part of the tests; run it after changing how a window looks.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+docs="$root/docs"
+
+if [ -z "${ZIMREL_SCREENSHOT_DISPLAY:-}" ]; then
+    [ -f "$root/build/build.ninja" ] || "$root/scripts/configure.sh"
+    cmake --build "$root/build" -j2 --target zimrel
+    # xvfb-run picks a free display and waits until the server is up.
+    exec xvfb-run --auto-servernum --server-args="-screen 0 800x640x24" \
+        env ZIMREL_SCREENSHOT_DISPLAY=1 sh "$0"
+fi
+
+work=$(mktemp -d)
+pids=""
+cleanup() {
+    for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# A notes folder with a few notes, one of them in a subfolder.
+notes="$work/Zimrel"
+mkdir -p "$notes/Werk"
+printf 'Melk\r\nBrood\r\nAppels\r\n' >"$notes/Boodschappen.txt"
+printf 'Oma: 12 maart\r\nSanne: 3 juni\r\n' >"$notes/Verjaardagen.txt"
+printf 'Een kas achter de schuur.\r\n' >"$notes/Ideeën voor de tuin.txt"
+printf 'Offerte versturen\r\n' >"$notes/Werk/Planning.txt"
+
+openbox >/dev/null 2>&1 &
+pids="$!"
+
+unset QT_QPA_PLATFORM
+localappdata="$work" "$root/build/zimrel" &
+pids="$pids $!"
+
+main=$(xdotool search --sync --onlyvisible --name '^Zimrel$' | head -n 1)
+xdotool windowactivate --sync "$main"
+mkdir -p "$docs"
+import -window "$main" -frame "$docs/main-window.png"
+
+# The about window: open "Over" in the menu bar by keyboard from the first menu, then
+# its only entry.
+xdotool mousemove --window "$main" 20 10 click 1
+xdotool key Right Right Return
+about=$(xdotool search --sync --onlyvisible --name '^Over Zimrel$' | head -n 1)
+xdotool windowactivate --sync "$about"
+import -window "$about" -frame "$docs/about-window.png"
+
+echo "Written: $docs/main-window.png $docs/about-window.png"

@@ -1,0 +1,21 @@
+# Installs the build into a scratch prefix and checks that the program, the desktop
+# entry and every icon land where desktops look for them.
+#   cmake -DBUILD=<build folder> -DPREFIX=<scratch folder> -P this file
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
+    OUTPUT_QUIET RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed")
+endif()
+
+set(expected bin/zimrel share/applications/zimrel.desktop
+    share/icons/hicolor/scalable/apps/zimrel.svg)
+foreach(size 16 32 48 64 128 256)
+    list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zimrel.png)
+endforeach()
+foreach(path IN LISTS expected)
+    if(NOT EXISTS "${PREFIX}/${path}")
+        message(FATAL_ERROR "not installed: ${path}")
+    endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")
