@@ -1,6 +1,7 @@
 // The program entry: makes the windows, fills the note list and runs.
 
 #include "app/unit1.h"
+#include "app/unit2.h"
 #include "app/unit4.h"
 
 #include "forms/TApplication.h"
@@ -12,7 +13,8 @@ int main(int argc, char *argv[])
     forms::Application->Initialize();
     // The first window made is the main window. All stay hidden until Run.
     forms::Application->CreateForm(unit1::Form1);
-    // The new-note (unit2) and note (unit3) windows are made here, before the about window.
+    forms::Application->CreateForm(unit2::Form2);
+    // The note window (unit3) is made here, before the about window.
     forms::Application->CreateForm(unit4::Form4);
     unit1::Form1->ShowNotes();
     // Only now: nothing shows the title before the windows and the list exist.

@@ -1,5 +1,6 @@
 #include "app/unit1.h"
 
+#include "app/unit2.h"
 #include "app/unit4.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
@@ -47,7 +48,8 @@ void TForm1::MenuItem2Click(QObject *)
 
 void TForm1::MenuItem4Click(QObject *)
 {
-    // The new-note window is shown here, modally; its result does not matter.
+    // The new-note window rebuilds the list itself, so its result does not matter.
+    unit2::Form2->ShowModal();
 }
 
 void TForm1::MenuItem6Click(QObject *)

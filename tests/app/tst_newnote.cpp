@@ -1,0 +1,351 @@
+// The new-note window, opened through "Nieuw" and used like a user would: typed
+// fields, clicked buttons, answered dialogs, real files in a notes folder of its own.
+
+#include "DialogAnswers.h"
+#include "TempNotesFolder.h"
+
+#include "app/unit1.h"
+#include "app/unit2.h"
+#include "forms/TApplication.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using unit1::Form1;
+using unit2::Form2;
+using unit2::TForm2;
+
+// What a test does with the shown window before it closes (or not).
+using WhileShown = std::function<void(TForm2 *)>;
+Q_DECLARE_METATYPE(WhileShown)
+
+namespace {
+
+const QString fillIn = "Vul a.u.b. iets in bij de invoervelden.";
+const QString saved = "De notitie is opgeslagen!";
+const QString failed = "Er is iets misgegaan bij het maken van de notitie. Controleer of de "
+                       "naam geen ongeldige tekens bevat en probeer het opnieuw";
+const QString discard = "Weet u zeker dat u deze notitie wilt verwijderen?";
+
+// Types `text` into a field, key by key; "\n" is the Enter key. Letters beyond
+// ASCII arrive as a key event that carries the letter, as an input method sends it.
+void type(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == '\n')
+            QTest::keyClick(field, Qt::Key_Return);
+        else if (c.unicode() < 128)
+            QTest::keyClick(field, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c),
+                                Qt::NoModifier);
+    }
+}
+
+void typeNote(TForm2 *form, const QString &title, const QString &text)
+{
+    QTest::mouseClick(form->Edit1, Qt::LeftButton);
+    type(form->Edit1, title);
+    QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton);
+    type(form->Memo1, text);
+}
+
+// Presses "Opslaan" with the message that follows answered by OK.
+std::shared_ptr<support::SeenDialog> save(TForm2 *form)
+{
+    auto seen = support::AnswerNextDialog(support::ClickButton("&OK"));
+    QTest::mouseClick(form->Button2, Qt::LeftButton);
+    return seen;
+}
+
+void closeBox(TForm2 *form)
+{
+    form->close();
+}
+
+WhileShown saveAs(const QString &title)
+{
+    return [title](TForm2 *form) {
+        typeNote(form, title, "tekst");
+        save(form);
+    };
+}
+
+QStringList listed()
+{
+    QStringList titles;
+    for (int i = 0; i < Form1->ListBox1->Count(); ++i)
+        titles << QString::fromStdString(Form1->ListBox1->Item(i));
+    return titles;
+}
+
+QStringList filesUnder(const QString &dir)
+{
+    QStringList found;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(dir).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+class NewNoteTest : public QObject {
+    Q_OBJECT
+
+    int argc_ = 0;
+    std::unique_ptr<forms::TApplication> application_;
+    std::unique_ptr<support::TempNotesFolder> notes_;
+
+    // Everything under the temporary folder that holds the notes folder.
+    QString root() const { return QDir::cleanPath(notes_->folder() + ".."); }
+
+    // Opens the window through "Nieuw", runs `whileShown` in it and returns once
+    // "Nieuw" has returned. Tells whether the window was still open after
+    // `whileShown`; it is then closed through its close box, so no test hangs.
+    bool newNote(const WhileShown &whileShown)
+    {
+        bool leftOpen = false;
+        support::WhenShown<TForm2>([&](TForm2 *form) {
+            whileShown(form);
+            leftOpen = form->ModalResult() == forms::mrNone;
+            if (leftOpen)
+                form->close();
+        });
+        Form1->MenuItem4->trigger();
+        return leftOpen;
+    }
+
+private slots:
+    void initTestCase() { support::WatchDialogs(); }
+
+    void init()
+    {
+        notes_ = std::make_unique<support::TempNotesFolder>();
+        application_ = std::make_unique<forms::TApplication>(argc_, nullptr);
+        forms::Application->Initialize();
+        forms::Application->CreateForm(unit1::Form1);
+        forms::Application->CreateForm(unit2::Form2);
+        Form1->ShowNotes();
+        forms::Application->Title = "Zimrel";
+        Form1->Show();
+        support::ClearUnexpectedDialogs();
+    }
+
+    void cleanup()
+    {
+        application_.reset();
+        notes_.reset();
+        QCOMPARE(support::PendingAnswers(), 0);
+        QCOMPARE(support::UnexpectedDialogs(), QStringList());
+        support::ClearPendingAnswers();
+    }
+
+    void everyShowingStartsEmpty_data()
+    {
+        QTest::addColumn<WhileShown>("ending");
+        QTest::newRow("close box") << WhileShown(closeBox);
+        QTest::newRow("saved") << saveAs("Eerste");
+        QTest::newRow("discarded") << WhileShown([](TForm2 *form) {
+            support::AnswerNextDialog(support::ClickButton("&Yes"));
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+        });
+        QTest::newRow("failed save") << saveAs("Nergens\\eerste");
+    }
+
+    void everyShowingStartsEmpty()
+    {
+        QFETCH(WhileShown, ending);
+        for (int showing = 1; showing <= 2; ++showing) {
+            newNote([&](TForm2 *form) {
+                QCOMPARE(form->Edit1->text(), QString());
+                QCOMPARE(form->Edit1->placeholderText(), "Titel...");
+                QCOMPARE(form->Memo1->toPlainText(), QString());
+                if (showing == 1)
+                    QCOMPARE(form->focusWidget(), form->Memo1);
+                typeNote(form, "Titel", "Tekst");
+                ending(form);
+            });
+        }
+    }
+
+    void fillInBothFields_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("only a title") << "Boodschappen" << "";
+        QTest::newRow("only a text") << "" << "melk\nbrood";
+        QTest::newRow("neither") << "" << "";
+    }
+
+    void fillInBothFields()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        std::shared_ptr<support::SeenDialog> seen;
+        const bool leftOpen = newNote([&](TForm2 *form) {
+            typeNote(form, title, text);
+            seen = save(form);
+            QCOMPARE(form->Edit1->text(), title);
+            QCOMPARE(form->Memo1->toPlainText(), text);
+        });
+        QVERIFY(leftOpen);
+        QCOMPARE(seen->text, fillIn);
+        QCOMPARE(seen->title, "Zimrel");
+        QCOMPARE(filesUnder(root()), QStringList());
+    }
+
+    void saveWritesTheNote_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("listedAs");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("lines") << "Boodschappen" << "melk\nbrood" << "Boodschappen.txt"
+                               << "Boodschappen" << QByteArray("melk\r\nbrood\r\n");
+        QTest::newRow("ends in a line break") << "Lijst" << "a\n" << "Lijst.txt" << "Lijst"
+                                              << QByteArray("a\r\n");
+        QTest::newRow("blank title, one line break") << "   " << "\n" << "   .txt" << "   "
+                                                     << QByteArray("\r\n");
+        QTest::newRow("UTF-8") << "Café" << "één" << "Café.txt" << "Café"
+                               << QByteArray("\xc3\xa9\xc3\xa9n\r\n");
+        QTest::newRow("existing subfolder") << "Werk\\plan" << "x" << "Werk/plan.txt"
+                                            << "Werk\\plan" << QByteArray("x\r\n");
+        QTest::newRow("forward slash") << "Werk/plan" << "x" << "Werk/plan.txt"
+                                       << "Werk\\plan" << QByteArray("x\r\n");
+    }
+
+    void saveWritesTheNote()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QString, file);
+        QFETCH(QString, listedAs);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(QDir().mkpath(notes_->folder() + "Werk"));
+        std::shared_ptr<support::SeenDialog> seen;
+        const bool leftOpen = newNote([&](TForm2 *form) {
+            typeNote(form, title, text);
+            seen = save(form);
+        });
+        QVERIFY(!leftOpen);
+        QCOMPARE(seen->text, saved);
+        QCOMPARE(seen->title, "Zimrel");
+        QCOMPARE(QString::fromStdString(unit2::Title), title);
+        QCOMPARE(filesUnder(root()), QStringList{"Zimrel/" + file});
+        QCOMPARE(notes_->bytesOf(listedAs), bytes);
+        QCOMPARE(listed(), QStringList{listedAs});
+    }
+
+    void saveReplacesANoteOfTheSameTitle()
+    {
+        notes_->addNote("Boodschappen", "oud\r\nen lang\r\n");
+        Form1->ShowNotes();
+        const bool leftOpen = newNote([](TForm2 *form) {
+            typeNote(form, "Boodschappen", "nieuw");
+            save(form);
+        });
+        QVERIFY(!leftOpen);
+        QCOMPARE(notes_->bytesOf("Boodschappen"), QByteArray("nieuw\r\n"));
+        QCOMPARE(listed(), QStringList{"Boodschappen"});
+    }
+
+    // A refused or failed write keeps the window and both fields; a corrected
+    // title then saves, and nothing ever lands outside the notes folder.
+    void failedSaveKeepsTheWindowForACorrection_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("missing subfolder") << "Nergens\\plan";
+        QTest::newRow("missing subfolder, forward slash") << "Nergens/plan";
+        QTest::newRow("parent folder") << "..\\buiten";
+        QTest::newRow("parent folder, forward slash") << "../buiten";
+        QTest::newRow("parent folder in the middle") << "Werk\\..\\..\\buiten";
+    }
+
+    void failedSaveKeepsTheWindowForACorrection()
+    {
+        QFETCH(QString, title);
+        QVERIFY(QDir().mkpath(notes_->folder() + "Werk"));
+        std::shared_ptr<support::SeenDialog> failure;
+        std::shared_ptr<support::SeenDialog> success;
+        const bool leftOpen = newNote([&](TForm2 *form) {
+            typeNote(form, title, "tekst");
+            failure = save(form);
+            QCOMPARE(form->ModalResult(), forms::mrNone);
+            QVERIFY(form->isVisible());
+            QCOMPARE(form->Edit1->text(), title);
+            QCOMPARE(form->Memo1->toPlainText(), "tekst");
+            QCOMPARE(filesUnder(root()), QStringList());
+
+            QTest::mouseClick(form->Edit1, Qt::LeftButton);
+            QTest::keyClick(form->Edit1, Qt::Key_A, Qt::ControlModifier);
+            type(form->Edit1, "plan");
+            success = save(form);
+        });
+        QVERIFY(!leftOpen);
+        QCOMPARE(failure->text, failed);
+        QCOMPARE(failure->title, "Zimrel");
+        QCOMPARE(failure->icon, QMessageBox::NoIcon); // a plain message, not the error report
+        QCOMPARE(success->text, saved);
+        QCOMPARE(filesUnder(root()), QStringList{"Zimrel/plan.txt"});
+        QCOMPARE(notes_->bytesOf("plan"), QByteArray("tekst\r\n"));
+        QCOMPARE(listed(), QStringList{"plan"});
+    }
+
+    void verwijderen_data()
+    {
+        QTest::addColumn<support::DialogAction>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Yes") << support::ClickButton("&Yes") << true;
+        QTest::newRow("Cancel") << support::ClickButton("Cancel") << false;
+        QTest::newRow("Escape") << support::PressKey(Qt::Key_Escape) << false;
+        QTest::newRow("close box") << support::CloseBox() << false;
+    }
+
+    void verwijderen()
+    {
+        QFETCH(support::DialogAction, answer);
+        QFETCH(bool, closes);
+        std::shared_ptr<support::SeenDialog> question;
+        const bool leftOpen = newNote([&](TForm2 *form) {
+            typeNote(form, "Boodschappen", "melk");
+            // Behind the window's back, to see the list rebuilt when it closes.
+            notes_->addNote("Buiten", "b\r\n");
+            question = support::AnswerNextDialog(answer);
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+            if (!closes) {
+                QCOMPARE(form->Edit1->text(), "Boodschappen");
+                QCOMPARE(form->Memo1->toPlainText(), "melk");
+            }
+        });
+        QCOMPARE(leftOpen, !closes);
+        QCOMPARE(question->text, discard);
+        QCOMPARE(question->title, "Confirmation");
+        QCOMPARE(question->icon, QMessageBox::Question);
+        QCOMPARE(question->buttons, QStringList({"&Yes", "Cancel"}));
+        QCOMPARE(filesUnder(root()), QStringList{"Zimrel/Buiten.txt"});
+        QCOMPARE(listed(), QStringList{"Buiten"});
+    }
+
+    void closeBoxWritesNothingAndRebuildsTheList()
+    {
+        const bool leftOpen = newNote([this](TForm2 *form) {
+            typeNote(form, "Boodschappen", "melk");
+            notes_->addNote("Buiten", "b\r\n");
+            form->close();
+        });
+        QVERIFY(!leftOpen);
+        QVERIFY(!Form2->isVisible());
+        QCOMPARE(filesUnder(root()), QStringList{"Zimrel/Buiten.txt"});
+        QCOMPARE(listed(), QStringList{"Buiten"});
+    }
+};
+
+QTEST_MAIN(NewNoteTest)
+#include "tst_newnote.moc"
