@@ -21,7 +21,6 @@ export XDG_RUNTIME_DIR="$work/run"
 export QT_QPA_PLATFORM=xcb
 # Qt talks to the accessibility bus only when asked or when a screen reader runs.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-export NO_AT_BRIDGE=0
 
 exec xvfb-run -a -s "-screen 0 1280x1024x24" \
     dbus-run-session -- /usr/bin/python3 "$here/smoke.py" "$program" \

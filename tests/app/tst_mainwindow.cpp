@@ -152,6 +152,20 @@ private slots:
         QCOMPARE(listed().size(), 3);
     }
 
+    // Without the mouse: Alt reaches the menu bar, the arrows and Enter the entry.
+    void menuReachableByKeyboard()
+    {
+        auto seen = support::AnswerNextDialog(support::PressKey(Qt::Key_Escape));
+        QTest::keyClick(Form1, Qt::Key_Alt);
+        QTRY_VERIFY(Form1->MainMenu1->hasFocus());
+        QTest::keyClick(Form1->MainMenu1, Qt::Key_Down);
+        QTRY_VERIFY(Form1->MenuItem1->isVisible());
+        QTest::keyClick(Form1->MenuItem1, Qt::Key_Return);
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->text, QString("Weet u zeker dat u Zimrel wilt afsluiten?"));
+        QVERIFY(!forms::Application->Terminated());
+    }
+
     void exitQuestionYesEndsTheRunLoop()
     {
         auto seen = support::AnswerNextDialog(support::ClickButton("&Yes"));
