@@ -2,6 +2,7 @@
 
 #include "app/unit1.h"
 #include "app/unit2.h"
+#include "app/unit3.h"
 #include "app/unit4.h"
 
 #include "forms/TApplication.h"
@@ -14,7 +15,7 @@ int main(int argc, char *argv[])
     // The first window made is the main window. All stay hidden until Run.
     forms::Application->CreateForm(unit1::Form1);
     forms::Application->CreateForm(unit2::Form2);
-    // The note window (unit3) is made here, before the about window.
+    forms::Application->CreateForm(unit3::Form3);
     forms::Application->CreateForm(unit4::Form4);
     unit1::Form1->ShowNotes();
     // Only now: nothing shows the title before the windows and the list exist.

@@ -1,6 +1,7 @@
 #include "app/unit1.h"
 
 #include "app/unit2.h"
+#include "app/unit3.h"
 #include "app/unit4.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
@@ -33,7 +34,8 @@ void TForm1::ListBox1Click(QObject *)
 {
     SelectedNote = ListBox1->SelectedText();
     if (!SelectedNote.empty()) {
-        // The note window opens here: shown first (modeless), then loaded.
+        unit3::Form3->Show();
+        unit3::Form3->loadNote();
     }
     ListBox1->SetItemIndex(-1);
 }

@@ -9,6 +9,7 @@
 #include "TempNotesFolder.h"
 
 #include "app/unit1.h"
+#include "app/unit3.h"
 #include "app/unit4.h"
 #include "forms/TApplication.h"
 
@@ -67,10 +68,11 @@ private slots:
         support::WatchDialogs();
         notes_ = std::make_unique<support::TempNotesFolder>();
         notes_->addNote("Boodschappen", "melk\r\n");
-        // The program's start-up, with the two windows this test needs.
+        // The program's start-up, with the windows this test needs.
         application_ = std::make_unique<forms::TApplication>(argc_, nullptr);
         forms::Application->Initialize();
         forms::Application->CreateForm(Form1);
+        forms::Application->CreateForm(unit3::Form3);
         forms::Application->CreateForm(Form4);
         Form1->ShowNotes();
         forms::Application->Title = "Zimrel";

@@ -5,6 +5,7 @@
 #include "TempNotesFolder.h"
 
 #include "app/unit1.h"
+#include "app/unit3.h"
 #include "forms/TApplication.h"
 #include "store/NoteStore.h"
 
@@ -28,6 +29,7 @@ class MainWindowTest : public QObject {
         application_ = std::make_unique<forms::TApplication>(argc_, nullptr);
         forms::Application->Initialize();
         forms::Application->CreateForm(Form1);
+        forms::Application->CreateForm(unit3::Form3);
         Form1->ShowNotes();
         forms::Application->Title = "Zimrel";
     }

@@ -1,0 +1,117 @@
+#include "app/unit3.h"
+
+#include "app/unit1.h"
+#include "forms/Dialogs.h"
+#include "forms/EventGuard.h"
+#include "store/NoteStore.h"
+
+namespace unit3 {
+
+TForm3 *Form3 = nullptr;
+std::string Title;
+std::string FileName;
+std::string Note;
+
+TForm3::TForm3(QWidget *parent) : forms::TForm(parent)
+{
+    setupUi(this);
+    Loaded();
+    forms::Connect(Button1, &forms::TButton::clicked, this, &TForm3::Button1Click);
+    OnClose = [this](QObject *Sender, forms::TCloseAction &CloseAction) {
+        FormClose(Sender, CloseAction);
+    };
+}
+
+void TForm3::holdNote(bool holds)
+{
+    holdsNote_ = holds;
+    // A text that can never be saved must not take typing that would be lost,
+    // and the title shown may belong to another note than the one that failed.
+    Memo1->setReadOnly(!holds);
+    Button1->setEnabled(holds);
+}
+
+void TForm3::loadNote()
+{
+    if (!saveChanges())
+        return;
+    Title = unit1::SelectedNote;
+    FileName = store::NoteFileName(unit1::Path, Title);
+    holdNote(false);
+    Memo1->SetText({});
+
+    // The text goes into the text area once: setting it anew for every line
+    // would take minutes for a note of many megabytes.
+    std::string text;
+    try {
+        store::ReadNoteFile(unit1::Path, Title, [&text](std::string_view line) {
+            text += line;
+            text += "\r\n";
+        });
+    } catch (...) {
+        Memo1->SetText(text);
+        throw;
+    }
+    Memo1->SetText(text);
+    text = {};
+
+    SetCaption(Title);
+    Label1->SetCaption(Title);
+    // As the text area gives it back, so that an untouched text compares equal
+    // even where the text area keeps the file's bytes in a form of its own.
+    Note = Memo1->Text();
+    Memo1->document()->setModified(false);
+    holdNote(true);
+}
+
+bool TForm3::saveChanges()
+{
+    if (!holdsNote_ || !Memo1->document()->isModified())
+        return true;
+    const std::string NoteNew = Memo1->Text();
+    if (NoteNew == Note)
+        return true;
+    try {
+        store::WriteNoteFile(unit1::Path, Title, NoteNew);
+        Note = NoteNew;
+        forms::ShowMessage("De notitie is opgeslagen!");
+        unit1::Form1->ShowNotes();
+    } catch (...) {
+        forms::ShowMessage("Er is iets misgegaan bij het opslaan van de notitie. Probeer het "
+                           "opnieuw");
+        return false;
+    }
+    return true;
+}
+
+void TForm3::FormClose(QObject *, forms::TCloseAction &CloseAction)
+{
+    // A failed save keeps the window open with the text, so the user can try
+    // again or copy it away.
+    if (!saveChanges()) {
+        CloseAction = forms::caNone;
+        return;
+    }
+    holdNote(false);
+}
+
+bool TForm3::CanEnd()
+{
+    return saveChanges();
+}
+
+void TForm3::Button1Click(QObject *)
+{
+    if (forms::MessageDlg("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet "
+                          "ongedaan worden gemaakt.",
+                          forms::mtInformation, {forms::mbYes, forms::mbCancel}, 0)
+        != forms::mrYes)
+        return;
+    store::DeleteNoteFile(unit1::Path, Title);
+    // The text goes with the note: the closing that follows saves nothing.
+    holdNote(false);
+    Close();
+    unit1::Form1->ShowNotes();
+}
+
+} // namespace unit3

@@ -1,0 +1,526 @@
+// The note window: loading, the save on close, deleting, and that no changed
+// text is lost when the window closes, another note is picked or the
+// application ends, even when saving fails.
+
+#include "DialogAnswers.h"
+#include "ReadOnlyFolder.h"
+#include "TempNotesFolder.h"
+
+#include "app/unit1.h"
+#include "app/unit3.h"
+#include "forms/TApplication.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <utility>
+
+using namespace forms;
+using unit1::Form1;
+using unit3::Form3;
+
+namespace {
+
+const QString kSaved = QStringLiteral("De notitie is opgeslagen!");
+const QString kSaveFailed =
+    QStringLiteral("Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw");
+const QString kDeleteQuestion = QStringLiteral(
+    "Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt.");
+
+QString memoText()
+{
+    return QString::fromStdString(Form3->Memo1->Text());
+}
+
+// What a write would change: the bytes, the time stamp, the file itself (a
+// save puts a new file in place).
+struct FileState {
+    QByteArray bytes;
+    ino_t inode = 0;
+    timespec modified{};
+
+    bool operator==(const FileState &other) const
+    {
+        return bytes == other.bytes && inode == other.inode
+               && modified.tv_sec == other.modified.tv_sec
+               && modified.tv_nsec == other.modified.tv_nsec;
+    }
+};
+
+FileState stateOf(const QString &file)
+{
+    FileState state;
+    QFile in(file);
+    if (in.open(QIODevice::ReadOnly))
+        state.bytes = in.readAll();
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) == 0) {
+        state.inode = info.st_ino;
+        state.modified = info.st_mtim;
+    }
+    return state;
+}
+
+// Dates the file back, so that any write shows in its time stamp.
+void makeOld(const QString &file)
+{
+    const timespec old[2] = {{978307200, 0}, {978307200, 0}}; // 2001-01-01
+    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), old, 0);
+}
+
+QTestEventList keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses)
+{
+    QTestEventList events;
+    for (const auto &[key, modifiers] : presses)
+        events.addKeyClick(key, modifiers);
+    return events;
+}
+
+QTestEventList typed(const QString &text, QTestEventList before = {})
+{
+    before.addKeyClicks(text);
+    return before;
+}
+
+} // namespace
+
+class NoteWindowTest : public QObject {
+    Q_OBJECT
+
+    int argc_ = 0;
+    std::unique_ptr<support::TempNotesFolder> notes_;
+    std::unique_ptr<support::ReadOnlyFolder> readOnly_;
+    std::unique_ptr<TApplication> application_;
+
+    // The program as it starts, with these notes in its folder.
+    void start(const QList<std::pair<QString, QByteArray>> &notes)
+    {
+        for (const auto &[title, bytes] : notes) {
+            notes_->addNote(title, bytes);
+            makeOld(notes_->fileOf(title));
+        }
+        application_ = std::make_unique<TApplication>(argc_, nullptr);
+        Application->Initialize();
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form3);
+        Form1->ShowNotes();
+        Application->Title = "Zimrel";
+        Form1->Show();
+    }
+
+    // Notes in a folder that the test can make read-only; false (and skipped)
+    // where the test may not mount one.
+    bool startReadOnlyCapable(const QList<std::pair<QString, QByteArray>> &notes)
+    {
+        readOnly_ = std::make_unique<support::ReadOnlyFolder>(notes_->folder());
+        if (!readOnly_->mounted())
+            return false;
+        start(notes);
+        return true;
+    }
+
+    // A click on the title in the main window's list.
+    void pick(const QString &title)
+    {
+        const QList<QListWidgetItem *> found =
+            Form1->ListBox1->findItems(title, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {},
+                          Form1->ListBox1->visualItemRect(found.first()).center());
+    }
+
+    QStringList listed() const
+    {
+        QStringList titles;
+        for (int i = 0; i < Form1->ListBox1->Count(); ++i)
+            titles << QString::fromStdString(Form1->ListBox1->Item(i));
+        return titles;
+    }
+
+    void expectMessage(const std::shared_ptr<support::SeenDialog> &seen, const QString &text)
+    {
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->title, QStringLiteral("Zimrel"));
+        QCOMPARE(seen->text, text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<QTestEventList>();
+        support::WatchDialogs();
+    }
+
+    void init()
+    {
+        notes_ = std::make_unique<support::TempNotesFolder>();
+        support::ClearUnexpectedDialogs();
+    }
+
+    void cleanup()
+    {
+        application_.reset();
+        readOnly_.reset();
+        notes_.reset();
+        const int pending = support::PendingAnswers();
+        const QStringList unexpected = support::UnexpectedDialogs();
+        support::ClearPendingAnswers();
+        QCOMPARE(pending, 0);
+        QCOMPARE(unexpected, QStringList());
+    }
+
+    void changedTextIsSavedOnClose_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QTestEventList>("edit");
+        QTest::addColumn<QByteArray>("saved");
+
+        QTest::newRow("letter added") << QByteArray("a\r\n") << typed("b", keys({{Qt::Key_End, {}}}))
+                                      << QByteArray("ab\r\n");
+        QTest::newRow("letter case") << QByteArray("abc\r\n")
+                                     << typed("A", keys({{Qt::Key_Right, Qt::ShiftModifier}}))
+                                     << QByteArray("Abc\r\n");
+        QTest::newRow("trailing space") << QByteArray("abc\r\n")
+                                        << typed(" ", keys({{Qt::Key_End, {}}}))
+                                        << QByteArray("abc \r\n");
+        QTest::newRow("line break added") << QByteArray("a\r\n")
+                                          << keys({{Qt::Key_End, Qt::ControlModifier},
+                                                   {Qt::Key_Return, {}}})
+                                          << QByteArray("a\r\n\r\n");
+        QTest::newRow("line break removed") << QByteArray("a\r\nb\r\n")
+                                            << keys({{Qt::Key_End, {}}, {Qt::Key_Delete, {}}})
+                                            << QByteArray("ab\r\n");
+        QTest::newRow("all cleared") << QByteArray("abc\r\ndef\r\n")
+                                     << keys({{Qt::Key_A, Qt::ControlModifier},
+                                              {Qt::Key_Delete, {}}})
+                                     << QByteArray("\r\n");
+        QTest::newRow("bare LF, written with CR LF")
+            << QByteArray("a\nb") << typed("x", keys({{Qt::Key_End, {}}}))
+            << QByteArray("ax\r\nb\r\n");
+        QTest::newRow("empty note") << QByteArray() << typed("nieuw") << QByteArray("nieuw\r\n");
+    }
+
+    void changedTextIsSavedOnClose()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QTestEventList, edit);
+        QFETCH(QByteArray, saved);
+        start({{"Boodschappen", bytes}});
+        notes_->addNote("Later", "erbij\r\n"); // shows only when the list is rebuilt
+
+        pick("Boodschappen");
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(QString::fromStdString(Form3->Caption()), QStringLiteral("Boodschappen"));
+        QCOMPARE(Form3->Label1->caption(), QStringLiteral("Boodschappen"));
+        edit.simulate(Form3->Memo1);
+        auto message = support::AnswerNextDialog(support::ClickButton("&OK"));
+        Form3->close();
+
+        expectMessage(message, kSaved);
+        QCOMPARE(notes_->bytesOf("Boodschappen"), saved);
+        QVERIFY(!Form3->isVisible());
+        QVERIFY(listed().contains("Later"));
+    }
+
+    void untouchedNoteWritesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QTestEventList>("edit");
+
+        const QTestEventList none;
+        const QTestEventList undone = keys({{Qt::Key_X, {}}, {Qt::Key_Y, {}},
+                                            {Qt::Key_Z, Qt::ControlModifier},
+                                            {Qt::Key_Z, Qt::ControlModifier}});
+        const QTestEventList erased = keys({{Qt::Key_X, {}}, {Qt::Key_Backspace, {}}});
+        QTest::newRow("CR LF") << QByteArray("een\r\ntwee\r\n") << "een\r\ntwee\r\n" << none;
+        QTest::newRow("bare LF") << QByteArray("een\ntwee\n") << "een\r\ntwee\r\n" << none;
+        QTest::newRow("bare CR") << QByteArray("een\rtwee") << "een\r\ntwee\r\n" << none;
+        QTest::newRow("no final line break") << QByteArray("abc") << "abc\r\n" << none;
+        QTest::newRow("empty") << QByteArray() << "" << none;
+        QTest::newRow("not valid UTF-8") << QByteArray("caf\xe9 \xff\xfe\r\nx\xc3") << QString()
+                                         << none;
+        QTest::newRow("NUL byte") << QByteArray("a\0b\r\n", 5) << QString() << none;
+        QTest::newRow("typed and undone") << QByteArray("abc\n") << "abc\r\n" << undone;
+        QTest::newRow("typed and erased") << QByteArray("abc\n") << "abc\r\n" << erased;
+        QTest::newRow("not valid UTF-8, typed and undone") << QByteArray("\xff\xfe\n")
+                                                           << QString() << undone;
+    }
+
+    void untouchedNoteWritesNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QFETCH(QTestEventList, edit);
+        start({{"Notitie", bytes}});
+        const FileState before = stateOf(notes_->fileOf("Notitie"));
+
+        pick("Notitie");
+        if (!shown.isNull())
+            QCOMPARE(memoText(), shown);
+        edit.simulate(Form3->Memo1);
+        Form3->close();
+
+        QVERIFY(!Form3->isVisible());
+        QVERIFY(stateOf(notes_->fileOf("Notitie")) == before);
+        // No message either: cleanup fails on any dialog nobody expected.
+    }
+
+    void deleteAsksFirst_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<support::DialogAction>("answer");
+        QTest::addColumn<bool>("deleted");
+
+        QTest::newRow("Yes") << false << support::ClickButton("&Yes") << true;
+        QTest::newRow("Yes, text changed") << true << support::ClickButton("&Yes") << true;
+        QTest::newRow("Cancel, text changed") << true << support::ClickButton("Cancel") << false;
+        QTest::newRow("Escape") << false << support::PressKey(Qt::Key_Escape) << false;
+    }
+
+    void deleteAsksFirst()
+    {
+        QFETCH(bool, changed);
+        QFETCH(support::DialogAction, answer);
+        QFETCH(bool, deleted);
+        start({{"Weg", "weg ermee\r\n"}, {"Blijft", "b\r\n"}});
+        const FileState before = stateOf(notes_->fileOf("Weg"));
+
+        pick("Weg");
+        if (changed)
+            QTest::keyClicks(Form3->Memo1, "veranderd ");
+        const QString text = memoText();
+        auto question = support::AnswerNextDialog(answer);
+        QTest::mouseClick(Form3->Button1, Qt::LeftButton);
+
+        QCOMPARE(question->title, QStringLiteral("Information"));
+        QCOMPARE(question->icon, QMessageBox::Information);
+        QCOMPARE(question->text, kDeleteQuestion);
+        QCOMPARE(question->buttons, QStringList({"&Yes", "Cancel"}));
+        if (deleted) {
+            QVERIFY(!QFile::exists(notes_->fileOf("Weg")));
+            QVERIFY(!Form3->isVisible());
+            QCOMPARE(listed(), QStringList({"Blijft"}));
+            // Nothing brings the deleted note back, ending included.
+            Form1->close();
+            QVERIFY(Application->Terminated());
+            QVERIFY(!QFile::exists(notes_->fileOf("Weg")));
+        } else {
+            QVERIFY(Form3->isVisible());
+            QCOMPARE(memoText(), text);
+            QVERIFY(stateOf(notes_->fileOf("Weg")) == before);
+            QCOMPARE(listed().size(), 2);
+        }
+    }
+
+    void removedNoteReachesTheErrorReport()
+    {
+        start({{"Verdwenen", "x\r\n"}});
+        QFile::remove(notes_->fileOf("Verdwenen"));
+
+        auto report = support::AnswerNextDialog(support::ClickButton("&OK"));
+        pick("Verdwenen");
+
+        expectMessage(report, "File not found.\n\nPress OK to ignore and risk data "
+                              "corruption.\nPress Abort to kill the program.");
+        QCOMPARE(report->icon, QMessageBox::Critical);
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(Form1->ListBox1->SelectedText(), std::string("Verdwenen"));
+        QCOMPARE(QString::fromStdString(Form3->Caption()), QStringLiteral("Form3"));
+        QCOMPARE(Form3->Label1->caption(), QStringLiteral("Label1"));
+        QCOMPARE(memoText(), QString());
+    }
+
+    // A save on close that fails keeps the window open with the text; closing
+    // again tries again.
+    void failedSaveKeepsTheWindowOpen()
+    {
+        if (!startReadOnlyCapable({{"Plan", "oud\r\n"}}))
+            QSKIP(readOnly_->whyNot().constData());
+        pick("Plan");
+        QTest::keyClicks(Form3->Memo1, "nieuw ");
+        readOnly_->setReadOnly(true);
+
+        auto failed = support::AnswerNextDialog(support::ClickButton("&OK"));
+        Form3->close();
+        expectMessage(failed, kSaveFailed);
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(memoText(), QStringLiteral("nieuw oud\r\n"));
+        QCOMPARE(notes_->bytesOf("Plan"), QByteArray("oud\r\n"));
+
+        readOnly_->setReadOnly(false);
+        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+        Form3->close();
+        expectMessage(saved, kSaved);
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(notes_->bytesOf("Plan"), QByteArray("nieuw oud\r\n"));
+    }
+
+    void deleteAfterAFailedSaveClosesWithoutSaving()
+    {
+        if (!startReadOnlyCapable({{"Plan", "oud\r\n"}}))
+            QSKIP(readOnly_->whyNot().constData());
+        pick("Plan");
+        QTest::keyClicks(Form3->Memo1, "nieuw ");
+        readOnly_->setReadOnly(true);
+        auto failed = support::AnswerNextDialog(support::ClickButton("&OK"));
+        Form3->close();
+        expectMessage(failed, kSaveFailed);
+
+        readOnly_->setReadOnly(false);
+        support::AnswerNextDialog(support::ClickButton("&Yes"));
+        QTest::mouseClick(Form3->Button1, Qt::LeftButton);
+        QVERIFY(!Form3->isVisible());
+        QVERIFY(!QFile::exists(notes_->fileOf("Plan")));
+        QCOMPARE(listed(), QStringList());
+    }
+
+    void pickingAnotherNoteSavesTheChangeFirst()
+    {
+        start({{"Eerste", "een\r\n"}, {"Tweede", "twee\r\n"}});
+        pick("Eerste");
+        QTest::keyClicks(Form3->Memo1, "+");
+
+        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+        pick("Tweede");
+        expectMessage(saved, kSaved);
+        QCOMPARE(notes_->bytesOf("Eerste"), QByteArray("+een\r\n"));
+        QCOMPARE(QString::fromStdString(Form3->Caption()), QStringLiteral("Tweede"));
+        QCOMPARE(memoText(), QStringLiteral("twee\r\n"));
+        QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
+    }
+
+    void failedSaveBeforePickingKeepsTheChange()
+    {
+        if (!startReadOnlyCapable({{"Eerste", "een\r\n"}, {"Tweede", "twee\r\n"}}))
+            QSKIP(readOnly_->whyNot().constData());
+        pick("Eerste");
+        QTest::keyClicks(Form3->Memo1, "+");
+        readOnly_->setReadOnly(true);
+
+        auto failed = support::AnswerNextDialog(support::ClickButton("&OK"));
+        pick("Tweede");
+        expectMessage(failed, kSaveFailed);
+        QCOMPARE(QString::fromStdString(Form3->Caption()), QStringLiteral("Eerste"));
+        QCOMPARE(memoText(), QStringLiteral("+een\r\n"));
+
+        // The change still belongs to the first note: closing saves it there.
+        readOnly_->setReadOnly(false);
+        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+        Form3->close();
+        expectMessage(saved, kSaved);
+        QCOMPARE(notes_->bytesOf("Eerste"), QByteArray("+een\r\n"));
+        QCOMPARE(notes_->bytesOf("Tweede"), QByteArray("twee\r\n"));
+    }
+
+    void endingSavesAChangedNote_data()
+    {
+        QTest::addColumn<bool>("byExitQuestion");
+        QTest::newRow("exit question answered Yes") << true;
+        QTest::newRow("main window's close box") << false;
+    }
+
+    void endingSavesAChangedNote()
+    {
+        QFETCH(bool, byExitQuestion);
+        start({{"Open", "tekst\r\n"}});
+        pick("Open");
+        QTest::keyClicks(Form3->Memo1, "meer ");
+
+        std::shared_ptr<support::SeenDialog> question;
+        if (byExitQuestion)
+            question = support::AnswerNextDialog(support::ClickButton("&Yes"));
+        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+        if (byExitQuestion)
+            Form1->MenuItem2->trigger();
+        else
+            Form1->close();
+
+        expectMessage(saved, kSaved);
+        QCOMPARE(notes_->bytesOf("Open"), QByteArray("meer tekst\r\n"));
+        QVERIFY(Application->Terminated());
+    }
+
+    void failedSaveKeepsTheApplicationRunning_data() { endingSavesAChangedNote_data(); }
+
+    void failedSaveKeepsTheApplicationRunning()
+    {
+        QFETCH(bool, byExitQuestion);
+        if (!startReadOnlyCapable({{"Open", "tekst\r\n"}}))
+            QSKIP(readOnly_->whyNot().constData());
+        pick("Open");
+        QTest::keyClicks(Form3->Memo1, "meer ");
+        readOnly_->setReadOnly(true);
+        // Leaves the application; gives what the message that follows showed.
+        const auto leave = [byExitQuestion] {
+            if (byExitQuestion)
+                support::AnswerNextDialog(support::ClickButton("&Yes"));
+            auto message = support::AnswerNextDialog(support::ClickButton("&OK"));
+            if (byExitQuestion)
+                Form1->MenuItem2->trigger();
+            else
+                Form1->close();
+            return message;
+        };
+
+        auto failed = leave();
+        expectMessage(failed, kSaveFailed);
+        QVERIFY(!Application->Terminated());
+        QVERIFY(Form1->isVisible());
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(memoText(), QStringLiteral("meer tekst\r\n"));
+
+        readOnly_->setReadOnly(false);
+        auto saved = leave();
+        expectMessage(saved, kSaved);
+        QVERIFY(Application->Terminated());
+        QCOMPARE(notes_->bytesOf("Open"), QByteArray("meer tekst\r\n"));
+    }
+
+    void failedLoadWritesNothingAfterwards_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("window closed") << "close";
+        QTest::newRow("another note picked") << "pick";
+        QTest::newRow("application ended") << "end";
+    }
+
+    void failedLoadWritesNothingAfterwards()
+    {
+        QFETCH(QString, then);
+        start({{"Goed", "goed\r\n"}, {"Kwijt", "kwijt\r\n"}});
+        pick("Goed");
+        const FileState good = stateOf(notes_->fileOf("Goed"));
+        QFile::remove(notes_->fileOf("Kwijt"));
+        support::AnswerNextDialog(support::ClickButton("&OK"));
+        pick("Kwijt");
+        QCOMPARE(support::PendingAnswers(), 0);
+        // Typing would be lost, so the text area takes none, and what the window
+        // shows may be another note's title, so it deletes nothing either.
+        QTest::keyClicks(Form3->Memo1, "getypt");
+        QCOMPARE(memoText(), QString());
+        QVERIFY(!Form3->Button1->isEnabled());
+
+        if (then == "close") {
+            Form3->close();
+            QVERIFY(!Form3->isVisible());
+        } else if (then == "pick") {
+            pick("Goed");
+            QCOMPARE(memoText(), QStringLiteral("goed\r\n"));
+            QTest::keyClicks(Form3->Memo1, "nog ");
+            QVERIFY(Form3->Button1->isEnabled());
+        } else {
+            Form1->close();
+            QVERIFY(Application->Terminated());
+        }
+        QVERIFY(!QFile::exists(notes_->fileOf("Kwijt")));
+        QVERIFY(stateOf(notes_->fileOf("Goed")) == good);
+    }
+};
+
+QTEST_MAIN(NoteWindowTest)
+#include "tst_notewindow.moc"
