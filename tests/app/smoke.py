@@ -1,9 +1,10 @@
 """Drives the real program under a virtual X server (see smoke.sh).
 
 smoke.py PROGRAM TITLE...: starts PROGRAM, waits until its window "Zimrel" is
-mapped, reads the note list "Notities" through the accessibility interface and
-compares it with the TITLEs, closes the window as a window manager does
-(WM_DELETE_WINDOW) and expects the program to end with exit code 0.
+mapped, checks its window class and, through the accessibility interface, its
+menu bar and its note list "Notities" against the TITLEs; then closes the
+window as a window manager does (WM_DELETE_WINDOW) and expects the program to
+end with exit code 0.
 """
 
 import subprocess
@@ -67,6 +68,20 @@ def note_list(app):
                 and a.get_name() == "Notities")
 
 
+def menu_titles(app):
+    bar = find(app, lambda a: a.get_role() == Atspi.Role.MENU_BAR)
+    if bar is None:
+        return []
+    return [bar.get_child_at_index(i).get_name() for i in range(bar.get_child_count())]
+
+
+def window_class(window_id):
+    screen = display.Display()
+    found = screen.create_resource_object("window", window_id).get_wm_class()
+    screen.close()
+    return found
+
+
 def close_window(window_id):
     screen = display.Display()
     window = screen.create_resource_object("window", window_id)
@@ -94,6 +109,12 @@ def main():
     frame = find(app, lambda a: a.get_role() == Atspi.Role.FRAME)
     if frame is None or frame.get_name() != "Zimrel":
         fail("no window named Zimrel on the accessibility bus", program)
+    # The desktop knows the program by its name (task bar, window class).
+    if window_class(window_id) is None or window_class(window_id)[1] != "Zimrel":
+        fail(f"window class {window_class(window_id)}, expected Zimrel", program)
+    menus = menu_titles(app)
+    if menus != ["Bestand", "Notitie", "Over"]:
+        fail(f"the menu bar shows {menus}", program)
     titles_list = wait_for("the note list", lambda: note_list(app), program)
     titles = sorted(titles_list.get_child_at_index(i).get_name()
                     for i in range(titles_list.get_child_count()))
