@@ -1,5 +1,6 @@
 #include "forms/TApplication.h"
 
+#include "forms/EventGuard.h"
 #include "forms/TForm.h"
 
 #include <QApplication>
@@ -55,7 +56,8 @@ void TApplication::Initialize()
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &context_,
                      [this](QSessionManager &manager) {
                          if (manager.allowsInteraction()) {
-                             const bool mayEnd = CanEnd();
+                             bool mayEnd = false;
+                             RunGuarded([this, &mayEnd] { mayEnd = CanEnd(); });
                              manager.release();
                              if (!mayEnd)
                                  manager.cancel();
