@@ -34,6 +34,11 @@ void reportStartUp()
         forms << forms::Application->Forms(i)->metaObject()->className();
     say("forms: " + forms.join(' '));
     say("main: " + QString(forms::Application->MainForm()->metaObject()->className()));
+    int shown = 0;
+    for (int i = 0; i < forms::Application->FormCount(); ++i)
+        shown += forms::Application->Forms(i) != unit1::Form1
+                 && forms::Application->Forms(i)->isVisible();
+    say("other windows shown: " + QString::number(shown));
     say("title: " + QString::fromStdString(forms::Application->Title));
     QStringList items;
     for (int i = 0; i < unit1::Form1->ListBox1->Count(); ++i)

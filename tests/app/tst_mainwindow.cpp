@@ -5,7 +5,9 @@
 #include "TempNotesFolder.h"
 
 #include "app/unit1.h"
+#include "app/unit2.h"
 #include "app/unit3.h"
+#include "app/unit4.h"
 #include "forms/TApplication.h"
 #include "store/NoteStore.h"
 
@@ -29,7 +31,9 @@ class MainWindowTest : public QObject {
         application_ = std::make_unique<forms::TApplication>(argc_, nullptr);
         forms::Application->Initialize();
         forms::Application->CreateForm(Form1);
+        forms::Application->CreateForm(unit2::Form2);
         forms::Application->CreateForm(unit3::Form3);
+        forms::Application->CreateForm(unit4::Form4);
         Form1->ShowNotes();
         forms::Application->Title = "Zimrel";
     }
@@ -266,8 +270,9 @@ private slots:
         for (const std::string &title : store::ListNoteTitles(store::GetNotesFolder()))
             titles << QByteArray::fromStdString(title);
         QCOMPARE(titles.size(), 3);
-        expected += {"forms: unit1::TForm1", "main: unit1::TForm1", "title: Zimrel",
-                     "items: " + titles.join('|'), "selected: -1", "dialogs: 0"};
+        expected += {"forms: unit1::TForm1 unit2::TForm2 unit3::TForm3 unit4::TForm4\n",
+                     "main: unit1::TForm1\n", "other windows shown: 0\n", "title: Zimrel\n",
+                     "items: " + titles.join('|') + "\n", "selected: -1\n", "dialogs: 0\n"};
 
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
