@@ -22,6 +22,8 @@ export QT_QPA_PLATFORM=xcb
 # Qt talks to the accessibility bus only when asked or when a screen reader runs.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-exec xvfb-run -a -s "-screen 0 1280x1024x24" \
+# A display number of its own to start from, so that it does not race other
+# virtual X servers started at the same moment for the first free number.
+exec xvfb-run --auto-servernum --server-num=173 -s "-screen 0 1280x1024x24" \
     dbus-run-session -- /usr/bin/python3 "$here/smoke.py" "$program" \
     "Alfa" "Boodschappen" "Werk\\plan"
