@@ -1,6 +1,8 @@
 #!/bin/sh
 # Cross-builds the note store and its tests for 64-bit Windows (mingw-w64) into
-# build/win32 and runs them under Wine through ctest.
+# build/win32 and runs them under Wine through ctest. Then it says how many
+# store cases ran on both backends (when the native build in build/ has its
+# store tests) and which cases Wine could not decide.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/win32"
@@ -13,8 +15,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 
 # One persistent server for the whole run: otherwise every test starts its own,
-# and a server started by a test keeps ctest's output pipe open after the test
-# ends. Its streams and wineboot's are detached for the same reason.
+# and a server or service started by a test keeps ctest's output pipe open after
+# the test ends. Its streams and wineboot's are detached for the same reason.
 wineserver -k >/dev/null 2>&1 || true
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
@@ -24,4 +26,51 @@ wineboot </dev/null >/dev/null 2>&1
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DZIMREL_STORE_ONLY=ON
 cmake --build "$build" -j2
-ctest --test-dir "$build" --output-on-failure -j2
+status=0
+ctest --test-dir "$build" --output-on-failure -j2 --output-junit "$build/results.xml" \
+    || status=$?
+
+# Debian's own interpreter: the one on PATH may lack the standard modules.
+/usr/bin/python3 - "$build" "$root/build" <<'PYTHON'
+import json, subprocess, sys, xml.etree.ElementTree as tree
+
+windows, native = sys.argv[1], sys.argv[2]
+
+def store_cases(build):
+    """Names of the cases of the shared store test program in a build."""
+    listing = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"],
+                             capture_output=True, text=True)
+    if listing.returncode != 0:
+        return None
+    names = set()
+    for test in json.loads(listing.stdout).get("tests", []):
+        program = next((part for part in test.get("command", [])
+                        if "zimrel_store_tests" in part), None)
+        if program is not None:
+            names.add(test["name"])
+    return names or None
+
+on_windows, on_posix = store_cases(windows), store_cases(native)
+print()
+if on_windows and on_posix:
+    print(f"Store cases shared by the POSIX and the Windows run: {len(on_windows & on_posix)}"
+          f" (POSIX only: {len(on_posix - on_windows)},"
+          f" Windows only: {len(on_windows - on_posix)} plus the Windows-only program)")
+else:
+    print("Store cases shared with the POSIX run: unknown (no native build with its tests)")
+
+print("Cases Wine cannot decide (skipped, with the reason):")
+skipped = 0
+for case in tree.parse(f"{windows}/results.xml").getroot().iter("testcase"):
+    if case.get("status") != "notrun" and case.find("skipped") is None:
+        continue
+    output = case.findtext("system-out") or ""
+    lines = output.splitlines()
+    reason = next((lines[i + 1] for i, line in enumerate(lines[:-1])
+                   if line.endswith(": Skipped")), "(no reason given)")
+    print(f"  {case.get('name')}: {reason}")
+    skipped += 1
+if skipped == 0:
+    print("  none")
+PYTHON
+exit $status

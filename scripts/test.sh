@@ -3,8 +3,8 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/test-windows.sh"
 "$root/scripts/configure.sh"
 cmake --build "$root/build" -j2
+"$root/scripts/test-windows.sh"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$root/build" --output-on-failure -j2

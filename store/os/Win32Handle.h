@@ -1,0 +1,40 @@
+#pragma once
+
+#include <windows.h>
+
+// Owns a handle from CreateFileW and closes it, so that every way out of an
+// operation, exceptions included, closes the file first. Windows builds only.
+namespace store::os {
+
+class Win32Handle {
+public:
+    explicit Win32Handle(HANDLE handle = INVALID_HANDLE_VALUE) noexcept : handle_(handle) {}
+    ~Win32Handle() { close(); }
+    Win32Handle(const Win32Handle &) = delete;
+    Win32Handle &operator=(const Win32Handle &) = delete;
+
+    explicit operator bool() const noexcept { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const noexcept { return handle_; }
+
+    // Closes now; false (GetLastError says why) when closing failed, which for
+    // a written file can mean that buffered bytes did not reach the disk.
+    bool close() noexcept
+    {
+        if (handle_ == INVALID_HANDLE_VALUE)
+            return true;
+        const bool closed = CloseHandle(handle_) != 0;
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+    void reset(HANDLE handle) noexcept
+    {
+        close();
+        handle_ = handle;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+} // namespace store::os

@@ -1,0 +1,318 @@
+// The store's operating-system calls on Windows. Paths reach Windows as UTF-16 and
+// without the \\?\ prefix, so Windows resolves them as any program's paths are
+// resolved (forward slashes, the current drive for a path from the root).
+#include "store/os/Os.h"
+
+#include "store/EInOutError.h"
+#include "store/os/Win32Error.h"
+#include "store/os/Win32Handle.h"
+#include "store/os/Win32Names.h"
+#include "store/os/Win32Text.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <memory>
+#include <optional>
+
+namespace store::os {
+
+namespace {
+
+// The longest path, in UTF-16 code units, that the store hands to Windows; a
+// longer one is refused with code 3 before any call. Windows itself stops at
+// MAX_PATH (260 with the terminating NUL) for paths without the \\?\ prefix;
+// the few units left over are the room that the temporary file next to a note
+// and the drive letter of a path from the root may need.
+constexpr std::size_t kMaxPathUnits = 255;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What a note file keeps through a save besides its name.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+                                  | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Large blocks: a note of many megabytes takes a handful of calls.
+constexpr DWORD kBlockSize = 1 << 20;
+
+// `path` as Windows takes it, or the Windows error for a path that must not reach
+// it: one that is not UTF-8, names a device or a stream, or is too long.
+std::wstring widePathOrThrow(const std::string &path)
+{
+    std::optional<std::wstring> wide = toUtf16(path);
+    if (!wide || !isPlainPath(*wide))
+        throwWindowsError(ERROR_INVALID_NAME);
+    if (wide->size() > kMaxPathUnits)
+        throwWindowsError(ERROR_FILENAME_EXCED_RANGE);
+    return *wide;
+}
+
+// The same for the operations that report nothing.
+std::optional<std::wstring> widePath(const std::string &path)
+{
+    std::optional<std::wstring> wide = toUtf16(path);
+    if (!wide || !isPlainPath(*wide) || wide->size() > kMaxPathUnits)
+        return std::nullopt;
+    return wide;
+}
+
+std::wstring folderOf(const std::wstring &path)
+{
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+// The file that a symbolic link (or other reparse point) finally leads to, so
+// that the link stays a link and its target gets the new text.
+std::wstring finalPathOf(const std::wstring &path)
+{
+    Win32Handle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file)
+        throwLastError();
+    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    DWORD size = GetFinalPathNameByHandleW(file.get(), nullptr, 0, flags);
+    if (size == 0)
+        throwLastError();
+    std::wstring result(size, L'\0');
+    size = GetFinalPathNameByHandleW(file.get(), result.data(), size, flags);
+    if (size == 0 || size >= result.size())
+        throwLastError();
+    result.resize(size);
+    return result;
+}
+
+// A new temporary file in `folder`, opened for writing. Its name begins with a
+// dot and has no ".txt", so the note listing never shows it, and is short, so
+// that it fits wherever the note's own name fits.
+struct TempFile {
+    std::wstring path;
+    Win32Handle handle;
+};
+
+void createTempFile(const std::wstring &folder, TempFile &temp)
+{
+    static unsigned counter = 0;
+    const unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u
+                          ^ static_cast<unsigned>(GetTickCount64());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t name[16];
+        std::swprintf(name, 16, L".z%05x", (seed + counter++ * 40503u) & 0xfffffu);
+        temp.path = folder + name;
+        temp.handle.reset(CreateFileW(temp.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (temp.handle)
+            return;
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            throwWindowsError(error);
+    }
+    throwWindowsError(ERROR_FILE_EXISTS);
+}
+
+void writeAll(HANDLE file, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 26));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), wanted, &written, nullptr))
+            throwLastError();
+        if (written < wanted) // stored fewer bytes than asked: no room left
+            throwWindowsError(ERROR_DISK_FULL);
+        bytes.remove_prefix(written);
+    }
+}
+
+// Puts the complete temporary file in the place of the existing file `target`.
+// ReplaceFileW keeps what belongs to the note file rather than to its content:
+// attributes, security, creation time. With a backup name it never leaves the
+// old file lost: when it fails, the old file is either untouched or at the
+// backup name, from where it goes back.
+// Returns false when `target` is gone by now, so that a plain move must do.
+bool replaceExisting(const std::wstring &target, const std::wstring &temp)
+{
+    const std::wstring backup = temp + L".old";
+    const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
+    if (ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), flags, nullptr, nullptr)) {
+        DeleteFileW(backup.c_str());
+        return true;
+    }
+    const DWORD error = GetLastError();
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+        return false;
+    case ERROR_UNABLE_TO_REMOVE_REPLACED:
+        // The old file could not be moved aside: in use by another program,
+        // or not ours to change.
+        throwWindowsError(ERROR_ACCESS_DENIED);
+    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+        MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        throwWindowsError(error);
+    default:
+        throwWindowsError(error);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> environmentEntries()
+{
+    std::vector<std::string> entries;
+    std::unique_ptr<wchar_t, decltype(&FreeEnvironmentStringsW)> block(
+        GetEnvironmentStringsW(), &FreeEnvironmentStringsW);
+    if (!block)
+        return entries;
+    for (const wchar_t *entry = block.get(); *entry != L'\0';
+         entry += std::wcslen(entry) + 1) {
+        if (std::optional<std::string> text = toUtf8(entry))
+            entries.push_back(std::move(*text));
+    }
+    return entries;
+}
+
+std::string fallbackDataFolder()
+{
+    return std::string();
+}
+
+bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries)
+{
+    entries.clear();
+    const std::optional<std::wstring> folder = widePath(path);
+    if (!folder)
+        return false;
+
+    // The folder's identity with links followed, which is what makes a loop of
+    // links visible: the folder at the end of the loop has the same file id.
+    {
+        Win32Handle handle(CreateFileW(folder->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!handle || !GetFileInformationByHandle(handle.get(), &info)
+            || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return false;
+        id = FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    }
+
+    std::wstring pattern = *folder;
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) // the root of an empty drive has not even "."
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    std::unique_ptr<void, decltype(&FindClose)> findGuard(find, &FindClose);
+    do {
+        const std::wstring_view name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        std::optional<std::string> utf8 = toUtf8(name);
+        if (!utf8) // a lone surrogate: no title could open this file
+            continue;
+        const DWORD attributes = data.dwFileAttributes;
+        entries.push_back(FolderEntry{
+            std::move(*utf8),
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0,
+        });
+    } while (FindNextFileW(find, &data));
+    return true;
+}
+
+bool entryExists(const std::string &path) noexcept
+{
+    try {
+        const std::optional<std::wstring> wide = widePath(path);
+        return wide && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+    } catch (...) {
+        return false;
+    }
+}
+
+void createFolder(const std::string &path) noexcept
+{
+    try {
+        if (const std::optional<std::wstring> wide = widePath(path))
+            CreateDirectoryW(wide->c_str(), nullptr);
+    } catch (...) {
+        // Ignored like every other outcome: the save that follows reports it.
+    }
+}
+
+void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock)
+{
+    const std::wstring wide = widePathOrThrow(path);
+    // Others may read the note meanwhile, but not change it under our feet.
+    Win32Handle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file)
+        throwLastError();
+    std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer.get(), kBlockSize, &got, nullptr))
+            throwLastError();
+        if (got == 0)
+            break;
+        onBlock(std::string_view(buffer.get(), got));
+    }
+    if (!file.close())
+        throwLastError();
+}
+
+void replaceFile(const std::string &path, std::span<const std::string_view> parts)
+{
+    std::wstring target = widePathOrThrow(path);
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) // a missing folder, a name Windows refuses
+            throwWindowsError(error);
+    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        target = finalPathOf(target);
+        attributes = GetFileAttributesW(target.c_str());
+    }
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    // Checked here rather than left to the calls below: a rename replaces a
+    // read-only file where opening it for writing would have been refused.
+    if (exists
+        && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        throwWindowsError(ERROR_ACCESS_DENIED);
+
+    TempFile temp;
+    createTempFile(folderOf(target), temp);
+    try {
+        for (std::string_view part : parts)
+            writeAll(temp.handle.get(), part);
+        if (!FlushFileBuffers(temp.handle.get()) || !temp.handle.close())
+            throwLastError();
+        // ReplaceFileW carries the attributes over by itself on Windows, but not
+        // every implementation of it does (Wine's renames), so the new file gets
+        // them before it takes the old one's place.
+        if (exists)
+            SetFileAttributesW(temp.path.c_str(), attributes & kKeptAttributes);
+        if (exists && replaceExisting(target, temp.path))
+            return;
+        if (!MoveFileExW(temp.path.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            throwLastError();
+    } catch (...) {
+        temp.handle.close();
+        DeleteFileW(temp.path.c_str());
+        throw;
+    }
+}
+
+void deleteFile(const std::string &path) noexcept
+{
+    try {
+        if (const std::optional<std::wstring> wide = widePath(path))
+            DeleteFileW(wide->c_str());
+    } catch (...) {
+        // Deleting a note reports nothing.
+    }
+}
+
+} // namespace store::os

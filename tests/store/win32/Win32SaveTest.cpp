@@ -1,0 +1,120 @@
+// What a save keeps of the note file on Windows, and what the listing enters.
+#include "Win32Files.h"
+
+#include "store/NoteStore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace win32test;
+
+namespace {
+
+class Win32Notes : public ::testing::Test {
+protected:
+    Win32Notes() { CreateDirectoryW(notes.c_str(), nullptr); }
+
+    TempFolder temp;
+    const std::wstring notes = temp.notesPath();
+};
+
+TEST_F(Win32Notes, SaveKeepsTheAttributesOfTheNoteFile)
+{
+    writeBytes(notes + L"verborgen.txt", "oud\r\n");
+    setAttributes(notes + L"verborgen.txt", FILE_ATTRIBUTE_HIDDEN);
+
+    store::WriteNoteFile(temp.notes(), "verborgen", "nieuw");
+
+    EXPECT_EQ(readBytes(notes + L"verborgen.txt"), "nieuw\r\n");
+    EXPECT_NE(attributesOf(notes + L"verborgen.txt") & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(namesIn(notes), std::vector<std::wstring>{L"verborgen.txt"});
+}
+
+TEST_F(Win32Notes, NewNoteHasNormalAttributesAndNoLeftovers)
+{
+    store::WriteNoteFile(temp.notes(), "nieuw", std::string(3 << 20, 'x'));
+    const DWORD attributes = attributesOf(notes + L"nieuw.txt");
+    EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
+    EXPECT_EQ(namesIn(notes), std::vector<std::wstring>{L"nieuw.txt"});
+    EXPECT_EQ(readBytes(notes + L"nieuw.txt").size(), (3u << 20) + 2);
+}
+
+TEST_F(Win32Notes, HiddenAndSystemFilesAreListedButTheirFoldersNotEntered)
+{
+    writeBytes(notes + L"h.txt", "h");
+    setAttributes(notes + L"h.txt", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    writeBytes(notes + L"desktop.ini", "[.ShellClassInfo]");
+    setAttributes(notes + L"desktop.ini", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    for (const wchar_t *folder : {L"Verborgen", L"Systeem", L"Open"}) {
+        CreateDirectoryW((notes + folder).c_str(), nullptr);
+        writeBytes(notes + folder + L"\\n.txt", "n");
+    }
+    setAttributes(notes + L"Verborgen", FILE_ATTRIBUTE_HIDDEN);
+    setAttributes(notes + L"Systeem", FILE_ATTRIBUTE_SYSTEM);
+
+    EXPECT_EQ(store::ListNoteTitles(temp.notes()), (std::vector<std::string>{"Open\\n", "h"}));
+}
+
+TEST_F(Win32Notes, DeleteLeavesReadOnlyAndBusyFilesAlone)
+{
+    writeBytes(notes + L"vast.txt", "vast");
+    setAttributes(notes + L"vast.txt", FILE_ATTRIBUTE_READONLY);
+    store::DeleteNoteFile(temp.notes(), "vast");
+    EXPECT_EQ(readBytes(notes + L"vast.txt"), "vast");
+
+    writeBytes(notes + L"bezig.txt", "bezig");
+    HANDLE busy = CreateFileW((notes + L"bezig.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+    store::DeleteNoteFile(temp.notes(), "bezig");
+    CloseHandle(busy);
+    EXPECT_EQ(readBytes(notes + L"bezig.txt"), "bezig");
+}
+
+// Symbolic links need a privilege on Windows (or developer mode), and Wine
+// reports success without making one; either way these cases cannot be set up
+// and say so.
+std::string cannotLink(const std::wstring &link, const std::wstring &target, DWORD flags)
+{
+    if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                             flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+        return "cannot create a symbolic link here (error " + std::to_string(GetLastError())
+               + ")";
+    const DWORD attributes = attributesOf(link);
+    if (attributes == INVALID_FILE_ATTRIBUTES
+        || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return "WineDiffers: CreateSymbolicLinkW reports success but makes no link";
+    return std::string();
+}
+
+TEST_F(Win32Notes, SaveThroughALinkKeepsTheLinkAndWritesItsTarget)
+{
+    writeBytes(temp.path() + L"doel.txt", "oud\r\n");
+    const std::string reason = cannotLink(notes + L"link.txt", temp.path() + L"doel.txt", 0);
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+
+    store::WriteNoteFile(temp.notes(), "link", "nieuw");
+
+    EXPECT_NE(attributesOf(notes + L"link.txt") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(readBytes(temp.path() + L"doel.txt"), "nieuw\r\n");
+    EXPECT_EQ(namesIn(notes), std::vector<std::wstring>{L"link.txt"});
+    EXPECT_EQ(namesIn(temp.path()).size(), 2u) << "a temporary file was left behind";
+}
+
+TEST_F(Win32Notes, ListingStopsAtALinkBackUpTheTree)
+{
+    CreateDirectoryW((notes + L"Werk").c_str(), nullptr);
+    writeBytes(notes + L"Werk\\plan.txt", "p");
+    const std::string reason =
+        cannotLink(notes + L"Werk\\terug", notes, SYMBOLIC_LINK_FLAG_DIRECTORY);
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+
+    const std::vector<std::string> titles = store::ListNoteTitles(temp.notes());
+    EXPECT_EQ(titles, std::vector<std::string>{"Werk\\plan"});
+}
+
+} // namespace
