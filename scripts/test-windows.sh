@@ -26,6 +26,14 @@ wineboot </dev/null >/dev/null 2>&1
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DZIMREL_STORE_ONLY=ON
 cmake --build "$build" -j2
+# A loop of links for the listing: Wine shows a host link to a folder as a
+# Windows link, but a program under Wine cannot make one itself.
+fixtures="$WINEPREFIX/drive_c/zimrel-fixtures"
+rm -rf "$fixtures"
+mkdir -p "$fixtures/loop/Zimrel/Werk"
+printf 'plan\r\n' >"$fixtures/loop/Zimrel/Werk/plan.txt"
+ln -s .. "$fixtures/loop/Zimrel/Werk/terug"
+
 status=0
 ctest --test-dir "$build" --output-on-failure -j2 --output-junit "$build/results.xml" \
     || status=$?
@@ -36,26 +44,26 @@ import json, subprocess, sys, xml.etree.ElementTree as tree
 
 windows, native = sys.argv[1], sys.argv[2]
 
-def store_cases(build):
-    """Names of the cases of the shared store test program in a build."""
+def cases_of(build, program):
+    """Names of the ctest cases of one test program in a build."""
     listing = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"],
                              capture_output=True, text=True)
     if listing.returncode != 0:
         return None
     names = set()
     for test in json.loads(listing.stdout).get("tests", []):
-        program = next((part for part in test.get("command", [])
-                        if "zimrel_store_tests" in part), None)
-        if program is not None:
+        if any(program in part for part in test.get("command", [])):
             names.add(test["name"])
     return names or None
 
-on_windows, on_posix = store_cases(windows), store_cases(native)
+on_windows = cases_of(windows, "zimrel_store_tests")
+on_posix = cases_of(native, "zimrel_store_tests")
+windows_only = cases_of(windows, "zimrel_store_win32_tests") or set()
 print()
 if on_windows and on_posix:
     print(f"Store cases shared by the POSIX and the Windows run: {len(on_windows & on_posix)}"
           f" (POSIX only: {len(on_posix - on_windows)},"
-          f" Windows only: {len(on_windows - on_posix)} plus the Windows-only program)")
+          f" Windows only: {len(on_windows - on_posix) + len(windows_only)})")
 else:
     print("Store cases shared with the POSIX run: unknown (no native build with its tests)")
 

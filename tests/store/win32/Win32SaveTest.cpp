@@ -117,4 +117,15 @@ TEST_F(Win32Notes, ListingStopsAtALinkBackUpTheTree)
     EXPECT_EQ(titles, std::vector<std::string>{"Werk\\plan"});
 }
 
+// The same loop made on the host, which Wine shows as a link to a folder with
+// the file id of the folder it leads to. scripts/test-windows.sh makes it.
+TEST(Win32Listing, StopsAtALoopOfHostLinksUnderWine)
+{
+    const std::wstring notes = L"C:\\zimrel-fixtures\\loop\\Zimrel\\";
+    if (!exists(notes + L"Werk\\terug"))
+        GTEST_SKIP() << "the loop is made by scripts/test-windows.sh for the run under Wine";
+    EXPECT_NE(attributesOf(notes + L"Werk\\terug") & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(store::ListNoteTitles(narrow(notes)), std::vector<std::string>{"Werk\\plan"});
+}
+
 } // namespace
