@@ -1,9 +1,14 @@
 #include "app/unit3.h"
 
+#include "app/LineGatherer.h"
 #include "app/unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
 #include "store/NoteStore.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace unit3 {
 
@@ -42,24 +47,24 @@ void TForm3::loadNote()
 
     // The text goes into the text area once: setting it anew for every line
     // would take minutes for a note of many megabytes.
-    std::string text;
+    LineGatherer lines;
     try {
-        store::ReadNoteFile(unit1::Path, Title, [&text](std::string_view line) {
-            text += line;
-            text += "\r\n";
-        });
+        store::ReadNoteFile(unit1::Path, Title,
+                            [&lines](std::string_view line) { lines.add(line); });
     } catch (...) {
-        Memo1->SetText(text);
+        Memo1->SetText(lines.take());
         throw;
     }
+    std::string text = lines.take();
     Memo1->SetText(text);
-    text = {};
 
     SetCaption(Title);
     Label1->SetCaption(Title);
     // As the text area gives it back, so that an untouched text compares equal
-    // even where the text area keeps the file's bytes in a form of its own.
-    Note = Memo1->Text();
+    // even where the text area keeps the file's bytes in a form of its own
+    // (bytes that are not UTF-8, say). Reading back a text of many megabytes
+    // costs almost half as much as setting it, so only those texts are read back.
+    Note = forms::TMemo::GivesBackAsSet(text) ? std::move(text) : Memo1->Text();
     Memo1->document()->setModified(false);
     holdNote(true);
 }

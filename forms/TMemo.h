@@ -24,6 +24,12 @@ public:
     // texts of many megabytes: the text is laid out only as it is shown.
     void SetText(std::string_view text);
 
+    // Whether Text() gives `text` back byte for byte once SetText has set it, as
+    // it does for valid UTF-8 with CR LF line breaks that holds none of the
+    // characters the text area takes for a line break of its own. Lets a caller
+    // keep the text it set instead of reading megabytes back.
+    static bool GivesBackAsSet(std::string_view text);
+
     int fontHeight() const { return font().pixelSize(); }
     void setFontHeight(int pixels);
 };

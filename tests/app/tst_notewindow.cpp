@@ -249,6 +249,17 @@ private slots:
         QTest::newRow("typed and erased") << QByteArray("abc\n") << "abc\r\n" << erased;
         QTest::newRow("not valid UTF-8, typed and undone") << QByteArray("\xff\xfe\n")
                                                            << QString() << undone;
+        // Texts the text area keeps in a form of its own, compared as it gives them back.
+        QTest::newRow("not valid UTF-8, typed and erased")
+            << QByteArray("caf\xe9 \xff\r\nx\xc3") << QString() << erased;
+        QTest::newRow("NUL byte, typed and erased") << QByteArray("a\0b\r\n", 5) << QString()
+                                                    << erased;
+        QTest::newRow("byte-order mark, typed and erased")
+            << QByteArray("\xef\xbb\xbf" "abc\r\n") << QString() << erased;
+        QTest::newRow("paragraph separator, typed and erased")
+            << QByteArray("a\xe2\x80\xa9" "b\xef\xb7\x90" "c\r\n") << QString() << erased;
+        QTest::newRow("no-break space, typed and erased")
+            << QByteArray("a\xc2\xa0" "b\r\n") << "a\u00a0b\r\n" << erased;
     }
 
     void untouchedNoteWritesNothing()

@@ -43,6 +43,43 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(memo.Text()), out);
     }
 
+    // Where the memo says it gives a text back as set, it must, byte for byte;
+    // where it cannot promise that, the caller reads the text back instead.
+    void memoGivesBackAsSet_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("asSet");
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("CR LF lines") << QByteArray("a\r\n\r\nb\r\n") << true;
+        QTest::newRow("no-break space, euro, emoji")
+            << QByteArray("a\xc2\xa0\xe2\x82\xac \xf0\x9f\x98\x80\r\n") << true;
+        QTest::newRow("tab and blanks") << QByteArray("\tx  \r\n") << true;
+        QTest::newRow("lone LF") << QByteArray("a\nb") << false;
+        QTest::newRow("lone CR") << QByteArray("a\rb") << false;
+        QTest::newRow("NUL") << QByteArray("a\0b", 3) << false;
+        QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" "a\r\n") << false;
+        QTest::newRow("invalid byte") << QByteArray("caf\xe9\r\n") << false;
+        QTest::newRow("cut off") << QByteArray("a\xc3") << false;
+        QTest::newRow("overlong") << QByteArray("\xc0\xaf") << false;
+        QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+        QTest::newRow("paragraph separator") << QByteArray("a\xe2\x80\xa9" "b") << false;
+        QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8" "b") << false;
+        QTest::newRow("frame mark") << QByteArray("a\xef\xb7\x90" "b") << false;
+    }
+
+    void memoGivesBackAsSet()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, asSet);
+        const std::string bytes = text.toStdString();
+        QCOMPARE(TMemo::GivesBackAsSet(bytes), asSet);
+        if (asSet) {
+            TMemo memo;
+            memo.SetText(bytes);
+            QCOMPARE(QByteArray::fromStdString(memo.Text()), text);
+        }
+    }
+
     void memoTypingMakesCrLf()
     {
         TMemo memo;

@@ -1,0 +1,177 @@
+// How fast the note window opens a 20 MB note of 200,000 lines, next to the
+// same text set into a bare text area: the window should cost little more
+// than the text area itself. The ratio of the two is printed at the end.
+//   cmake --build build --target benchmarks && build/bench/zimrel_notewindow_bench
+
+#include "app/unit1.h"
+#include "app/unit3.h"
+#include "forms/TApplication.h"
+#include "forms/TMemo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char *const kWindowBench = "OpenNoteInNoteWindow";
+const char *const kBareBench = "SetTextInBareTextArea";
+
+// 200,000 lines of 98 characters and CR LF, a few of them not ASCII: 20 MB.
+std::string largeNoteText()
+{
+    std::string text;
+    text.reserve(200'000 * 101);
+    for (int i = 0; i < 200'000; ++i) {
+        std::string line = "regel " + std::to_string(i) + " met een café en wat tekst ";
+        line.resize(98, i % 7 == 0 ? ' ' : 'x');
+        text.append(line).append("\r\n");
+    }
+    return text;
+}
+
+// The note, on disk in a notes folder of its own and as the text it loads as.
+struct LargeNote {
+    QTemporaryDir root;
+    std::string text = largeNoteText();
+
+    LargeNote()
+    {
+        qputenv("localappdata", QFile::encodeName(root.path()));
+        QDir(root.path()).mkpath(QStringLiteral("Zimrel"));
+        QFile out(root.path() + QStringLiteral("/Zimrel/Groot.txt"));
+        if (!out.open(QIODevice::WriteOnly)
+            || out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            throw std::runtime_error("cannot write the benchmark's note");
+    }
+};
+
+LargeNote &largeNote()
+{
+    static LargeNote note;
+    return note;
+}
+
+// A text area of the same kind and size as the note window's, alone on screen.
+forms::TMemo *bareMemo = nullptr;
+
+// Shown and loaded, as a click in the main window's list does it, until the
+// window has drawn the text.
+void openNote()
+{
+    unit1::SelectedNote = "Groot";
+    unit3::Form3->Show();
+    unit3::Form3->loadNote();
+    QCoreApplication::processEvents();
+}
+
+void setBareText()
+{
+    bareMemo->SetText({});
+    bareMemo->SetText(largeNote().text);
+    QCoreApplication::processEvents();
+}
+
+// Both benchmarks do both, one after the other, and time only their own: the
+// two then meet the same state of memory, whichever runs first.
+void OpenNoteInNoteWindow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        openNote();
+        state.PauseTiming();
+        setBareText();
+        state.ResumeTiming();
+    }
+    if (unit3::Form3->Memo1->document()->blockCount() != 200'001)
+        state.SkipWithError("the note did not load whole");
+}
+
+void SetTextInBareTextArea(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        openNote();
+        state.ResumeTiming();
+        setBareText();
+    }
+}
+
+// The machine may be busy with other work: the median of several runs, and the
+// processor time beside the time on the clock.
+BENCHMARK(OpenNoteInNoteWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(SetTextInBareTextArea)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The console report, keeping each benchmark's median times for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    struct Times {
+        double real = 0;
+        double cpu = 0;
+    };
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.aggregate_name == "median")
+                times[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                     run.GetAdjustedCPUTime()};
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, Times> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    forms::TApplication application(argc, argv);
+    forms::Application->Initialize();
+    forms::Application->CreateForm(unit1::Form1);
+    forms::Application->CreateForm(unit3::Form3);
+    largeNote();
+    unit1::Form1->ShowNotes();
+    forms::TMemo memo;
+    memo.resize(534, 352);
+    memo.show();
+    bareMemo = &memo;
+    // Whichever ran first would also pay for the memory the process has not
+    // yet taken from the system: both warm up before either is timed.
+    for (int i = 0; i < 2; ++i) {
+        openNote();
+        setBareText();
+    }
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    if (reporter.times.count(kWindowBench) && reporter.times.count(kBareBench)) {
+        const auto window = reporter.times[kWindowBench];
+        const auto bare = reporter.times[kBareBench];
+        std::printf("note window / bare text area (medians, goal under 1.2): "
+                    "%.2f by the clock, %.2f by processor time\n",
+                    window.real / bare.real, window.cpu / bare.cpu);
+    }
+    return 0;
+}
