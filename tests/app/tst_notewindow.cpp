@@ -10,11 +10,10 @@
 #include "app/unit3.h"
 #include "forms/TApplication.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <memory>
 #include <utility>
@@ -36,18 +35,15 @@ QString memoText()
     return QString::fromStdString(Form3->Memo1->Text());
 }
 
-// What a write would change: the bytes, the time stamp, the file itself (a
-// save puts a new file in place).
+// What a write would change: the bytes and the time stamp (a save puts a new
+// file in place, which has a time stamp of its own).
 struct FileState {
     QByteArray bytes;
-    ino_t inode = 0;
-    timespec modified{};
+    QDateTime modified;
 
     bool operator==(const FileState &other) const
     {
-        return bytes == other.bytes && inode == other.inode
-               && modified.tv_sec == other.modified.tv_sec
-               && modified.tv_nsec == other.modified.tv_nsec;
+        return bytes == other.bytes && modified == other.modified;
     }
 };
 
@@ -57,19 +53,18 @@ FileState stateOf(const QString &file)
     QFile in(file);
     if (in.open(QIODevice::ReadOnly))
         state.bytes = in.readAll();
-    struct stat info {};
-    if (::stat(QFile::encodeName(file).constData(), &info) == 0) {
-        state.inode = info.st_ino;
-        state.modified = info.st_mtim;
-    }
+    state.modified = QFileInfo(file).lastModified();
     return state;
 }
 
 // Dates the file back, so that any write shows in its time stamp.
 void makeOld(const QString &file)
 {
-    const timespec old[2] = {{978307200, 0}, {978307200, 0}}; // 2001-01-01
-    ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), old, 0);
+    QFile old(file);
+    const QDateTime longAgo(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC);
+    if (!old.open(QIODevice::ReadWrite)
+        || !old.setFileTime(longAgo, QFileDevice::FileModificationTime))
+        qFatal("cannot date back %s", qPrintable(file));
 }
 
 QTestEventList keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses)
