@@ -1,7 +1,7 @@
 #!/bin/sh
-# Takes the pictures of Zimrel in docs/: the main window with a few notes, and the about
-# window, under a virtual X server with a window manager, so the frames are the ones a
-# desktop draws. Not part of the tests; run it after changing how a window looks.
+# Takes the pictures of Zimrel in docs/: the main window with a few notes, the about
+# window, a note and the new-note window, under a virtual X server with a window manager,
+# so the frames are the ones a desktop draws. Not part of the tests; run it after changing how a window looks.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 docs="$root/docs"
@@ -50,4 +50,24 @@ about=$(xdotool search --sync --onlyvisible --name '^Over Zimrel$' | head -n 1)
 xdotool windowactivate --sync "$about"
 import -window "$about" -frame "$docs/about-window.png"
 
-echo "Written: $docs/main-window.png $docs/about-window.png"
+xdotool windowactivate --sync "$about" key alt+F4
+xdotool windowactivate --sync "$main"
+
+# The note window: a click on the third title (rows are about 24 pixels high).
+xdotool mousemove --window "$main" 60 80 click 1
+note=$(xdotool search --sync --onlyvisible --name '^Ideeën voor de tuin$' | head -n 1)
+xdotool windowactivate --sync "$note"
+import -window "$note" -frame "$docs/note-window.png"
+xdotool windowactivate --sync "$note" key alt+F4
+xdotool windowactivate --sync "$main"
+
+# The new-note window: "Nieuw" under "Notitie", with a title and a line typed.
+xdotool mousemove --window "$main" 20 10 click 1
+xdotool key Right Return
+new=$(xdotool search --sync --onlyvisible --name '^Nieuwe notitie$' | head -n 1)
+xdotool windowactivate --sync "$new"
+xdotool type --delay 5 "Vakantie: tent, slaapzakken, kaart"
+import -window "$new" -frame "$docs/new-note-window.png"
+
+echo "Written: $docs/main-window.png $docs/about-window.png $docs/note-window.png" \
+    "$docs/new-note-window.png"
