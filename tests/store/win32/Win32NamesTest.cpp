@@ -13,16 +13,6 @@ using namespace win32test;
 
 namespace {
 
-std::string loaded(const std::string &folder, const std::string &title)
-{
-    std::string text;
-    store::ReadNoteFile(folder, title, [&](std::string_view line) {
-        text.append(line);
-        text.append("\r\n");
-    });
-    return text;
-}
-
 struct Utf8Title {
     const char *name;
     const char *title;         // UTF-8, as the windows hand it over

@@ -77,16 +77,6 @@ private:
     bool changed_ = false;
 };
 
-std::string loaded(const std::string &folder, const std::string &title)
-{
-    std::string text;
-    store::ReadNoteFile(folder, title, [&](std::string_view line) {
-        text.append(line);
-        text.append("\r\n");
-    });
-    return text;
-}
-
 TEST(Win32NotesFolder, UnsetVariableMeansZimrelAtTheRootOfTheCurrentDrive)
 {
     ScopedVariable unset(L"LOCALAPPDATA", nullptr);

@@ -17,26 +17,6 @@ using namespace win32test;
 
 namespace {
 
-int errorCodeOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const store::EInOutError &error) {
-        return error.code();
-    }
-    return 0;
-}
-
-std::string loaded(const std::string &folder, const std::string &title)
-{
-    std::string text;
-    store::ReadNoteFile(folder, title, [&](std::string_view line) {
-        text.append(line);
-        text.append("\r\n");
-    });
-    return text;
-}
-
 // Holds a file open the way another program might, for the length of a scope.
 class OpenFile {
 public:

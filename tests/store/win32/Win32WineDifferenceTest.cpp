@@ -104,16 +104,6 @@ TEST_F(WineDiffers, PathsLongerThanMaxPathAreRefused)
     EXPECT_TRUE(error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE) << error;
 }
 
-int codeOfSave(const std::string &folder, const std::string &title)
-{
-    try {
-        store::WriteNoteFile(folder, title, "x");
-    } catch (const store::EInOutError &error) {
-        return error.code();
-    }
-    return 0;
-}
-
 // A folder that may not be written: on Windows that is its access control list
 // (the read-only attribute of a folder does not stop new files).
 TEST_F(WineDiffers, AFolderThatDeniesNewFilesRefusesTheSave)
@@ -129,8 +119,10 @@ TEST_F(WineDiffers, AFolderThatDeniesNewFilesRefusesTheSave)
     LocalFree(descriptor);
     ASSERT_TRUE(set);
 
-    const int newNote = codeOfSave(temp.notes(), "Dicht\\nieuw");
-    const int oldNote = codeOfSave(temp.notes(), "Dicht\\oud");
+    const int newNote =
+        errorCodeOf([&] { store::WriteNoteFile(temp.notes(), "Dicht\\nieuw", "x"); });
+    const int oldNote =
+        errorCodeOf([&] { store::WriteNoteFile(temp.notes(), "Dicht\\oud", "x"); });
     const bool refused = newNote != 0 || oldNote != 0;
     // Give the folder its permissions back before anything can fail.
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
