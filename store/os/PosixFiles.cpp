@@ -25,7 +25,7 @@ constexpr int kMaxLinkHops = 40;
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     ~FileDescriptor() { close(); }
@@ -37,6 +37,11 @@ public:
         const int result = fd_ >= 0 ? ::close(fd_) : 0;
         fd_ = -1;
         return result;
+    }
+    void reset(int fd)
+    {
+        close();
+        fd_ = fd;
     }
 
 private:
@@ -75,18 +80,15 @@ std::string finalTarget(const std::string &path)
 class TempFile {
 public:
     TempFile(const std::string &folder, const std::string &errorPath, mode_t mode)
-        : fd_(-1)
     {
         static std::atomic<unsigned> counter{0};
         const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
         for (int attempt = 0;; ++attempt) {
             path_ = folder + ".zimrel-" + std::to_string(::getpid()) + '-'
                 + std::to_string(counter++) + '-' + std::to_string(clock % 1000000) + ".tmp";
-            const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-            if (fd >= 0) {
-                fd_ = fd;
+            fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            if (fd_.isOpen())
                 break;
-            }
             if (errno != EEXIST || attempt == 100)
                 throwForErrno(errno, errorPath);
         }
@@ -95,19 +97,17 @@ public:
     TempFile &operator=(const TempFile &) = delete;
     ~TempFile()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
         if (!committed_)
             ::unlink(path_.c_str());
     }
 
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
     void write(std::span<const std::string_view> parts, const std::string &errorPath)
     {
         for (std::string_view part : parts) {
             while (!part.empty()) {
-                const ssize_t written = ::write(fd_, part.data(), part.size());
+                const ssize_t written = ::write(fd_.get(), part.data(), part.size());
                 if (written < 0 && errno == EINTR)
                     continue;
                 if (written < 0)
@@ -121,11 +121,7 @@ public:
 
     void flushAndClose(const std::string &errorPath)
     {
-        if (::fsync(fd_) != 0)
-            throwForErrno(errno, errorPath);
-        const int result = ::close(fd_);
-        fd_ = -1;
-        if (result != 0)
+        if (::fsync(fd_.get()) != 0 || fd_.close() != 0)
             throwForErrno(errno, errorPath);
     }
 
@@ -138,7 +134,7 @@ public:
 
 private:
     std::string path_;
-    int fd_;
+    FileDescriptor fd_;
     bool committed_ = false;
 };
 

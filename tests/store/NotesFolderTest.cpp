@@ -66,12 +66,7 @@ std::set<std::string> NotesFolderTest::namesIn(const std::string &relative) cons
 
 std::string NotesFolderTest::loadedText(const std::string &title) const
 {
-    std::string text;
-    store::ReadNoteFile(folder(), title, [&text](std::string_view line) {
-        text += line;
-        text += "\r\n";
-    });
-    return text;
+    return ::loadedText(folder(), title);
 }
 
 void hideFolder([[maybe_unused]] const fs::path &folder)
@@ -79,6 +74,16 @@ void hideFolder([[maybe_unused]] const fs::path &folder)
 #ifdef _WIN32
     SetFileAttributesW(folder.c_str(), FILE_ATTRIBUTE_HIDDEN);
 #endif
+}
+
+std::string loadedText(const std::string &folder, const std::string &title)
+{
+    std::string text;
+    store::ReadNoteFile(folder, title, [&text](std::string_view line) {
+        text += line;
+        text += "\r\n";
+    });
+    return text;
 }
 
 int errorCodeOf(const std::function<void()> &action)

@@ -41,6 +41,10 @@ private:
 // POSIX; Windows needs the attribute).
 void hideFolder(const std::filesystem::path &folder);
 
+// What the note window would hold of the note `title` in `folder`: every line
+// followed by CR LF.
+std::string loadedText(const std::string &folder, const std::string &title);
+
 // The code of the EInOutError that `action` throws, or 0 when it throws none.
 int errorCodeOf(const std::function<void()> &action);
 

@@ -1,8 +1,5 @@
 #include "Win32Files.h"
 
-#include "store/EInOutError.h"
-#include "store/NoteStore.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,26 +25,6 @@ std::string narrow(const std::wstring &utf16)
                                            static_cast<int>(result.size()), nullptr, nullptr);
     result.resize(static_cast<std::size_t>(length));
     return result;
-}
-
-std::string loaded(const std::string &folder, const std::string &title)
-{
-    std::string text;
-    store::ReadNoteFile(folder, title, [&text](std::string_view line) {
-        text.append(line);
-        text.append("\r\n");
-    });
-    return text;
-}
-
-int errorCodeOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const store::EInOutError &error) {
-        return error.code();
-    }
-    return 0;
 }
 
 bool runsUnderWine()

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,11 +21,6 @@ void setAttributes(const std::wstring &path, DWORD attributes);
 std::vector<std::wstring> namesIn(const std::wstring &folder);
 // Deletes `path` and everything below it, read-only files included.
 void removeTree(const std::wstring &path);
-
-// What the note window would hold of the note `title`: every line followed by CR LF.
-std::string loaded(const std::string &folder, const std::string &title);
-// The code of the EInOutError that `action` throws, or 0 when it throws none.
-int errorCodeOf(const std::function<void()> &action);
 
 // Whether the tests run under Wine rather than on Windows.
 bool runsUnderWine();

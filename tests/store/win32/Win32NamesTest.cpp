@@ -1,6 +1,7 @@
 // Titles reach Windows as UTF-16 names and come back from the listing as UTF-8;
 // Windows names ignore letter case.
 #include "Win32Files.h"
+#include "../NotesFolderTest.h"
 
 #include "store/NoteStore.h"
 
@@ -37,7 +38,7 @@ TEST_P(Win32Utf8Title, RoundTripsThroughUtf16Names)
     const std::wstring name = slash == std::wstring::npos ? expected : expected.substr(slash + 1);
     EXPECT_EQ(namesIn(folder), std::vector<std::wstring>{name});
     EXPECT_EQ(store::ListNoteTitles(temp.notes()), std::vector<std::string>{test.title});
-    EXPECT_EQ(loaded(temp.notes(), test.title), text + "\r\n");
+    EXPECT_EQ(loadedText(temp.notes(), test.title), text + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,8 +58,8 @@ TEST(Win32LetterCase, ReportTxtIsTheNoteReportForEveryOperation)
     writeBytes(temp.notesPath() + L"Report.TXT", "eerste\r\n");
 
     EXPECT_EQ(store::ListNoteTitles(temp.notes()), std::vector<std::string>{"Report"});
-    EXPECT_EQ(loaded(temp.notes(), "Report"), "eerste\r\n");
-    EXPECT_EQ(loaded(temp.notes(), "REPORT"), "eerste\r\n");
+    EXPECT_EQ(loadedText(temp.notes(), "Report"), "eerste\r\n");
+    EXPECT_EQ(loadedText(temp.notes(), "REPORT"), "eerste\r\n");
 
     store::WriteNoteFile(temp.notes(), "report", "tweede");
     ASSERT_EQ(namesIn(temp.notesPath()).size(), 1u) << "a second file next to Report.TXT";

@@ -1,6 +1,7 @@
 // Where the notes folder is on Windows: "localappdata" in any letter case, and
 // without it the folder Zimrel at the root of the current drive.
 #include "Win32Files.h"
+#include "../NotesFolderTest.h"
 
 #include "store/NoteStore.h"
 
@@ -120,7 +121,7 @@ TEST(Win32NotesFolder, UnsetVariableMeansZimrelAtTheRootOfTheCurrentDrive)
     store::WriteNoteFile(folder, "thuis", "bij de wortel");
     EXPECT_EQ(readBytes(root + L"Zimrel\\thuis.txt"), "bij de wortel\r\n");
     EXPECT_EQ(store::ListNoteTitles(folder), std::vector<std::string>{"thuis"});
-    EXPECT_EQ(loaded(folder, "thuis"), "bij de wortel\r\n");
+    EXPECT_EQ(loadedText(folder, "thuis"), "bij de wortel\r\n");
     store::DeleteNoteFile(folder, "thuis");
     EXPECT_FALSE(exists(root + L"Zimrel\\thuis.txt"));
 }

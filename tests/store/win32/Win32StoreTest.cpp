@@ -2,6 +2,7 @@
 // names, letter case, sharing, attributes, and the names Windows gives another
 // meaning. Every case checks the note files byte for byte afterwards.
 #include "Win32Files.h"
+#include "../NotesFolderTest.h"
 
 #include "store/EInOutError.h"
 #include "store/NoteStore.h"
@@ -69,7 +70,7 @@ void write(const std::string &notes, const std::string &title)
 
 void read(const std::string &notes, const std::string &title)
 {
-    loaded(notes, title);
+    loadedText(notes, title);
 }
 
 TEST_P(Win32FailingCall, RaisesTheTableCodeAndTouchesNothing)

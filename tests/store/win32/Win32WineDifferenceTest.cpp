@@ -5,6 +5,7 @@
 // named "WineDiffers" so that the test script lists them; on Windows each one
 // must pass.
 #include "Win32Files.h"
+#include "../NotesFolderTest.h"
 
 #include "store/EInOutError.h"
 #include "store/NoteStore.h"
