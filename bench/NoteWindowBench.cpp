@@ -3,6 +3,7 @@
 // than the text area itself. The ratio of the two is printed at the end.
 //   cmake --build build --target benchmarks && build/bench/zimrel_notewindow_bench
 
+#include "app/StartUp.h"
 #include "app/unit1.h"
 #include "app/unit3.h"
 #include "forms/TApplication.h"
@@ -145,11 +146,8 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     forms::TApplication application(argc, argv);
-    forms::Application->Initialize();
-    forms::Application->CreateForm(unit1::Form1);
-    forms::Application->CreateForm(unit3::Form3);
     largeNote();
-    unit1::Form1->ShowNotes();
+    project1::startUp();
     forms::TMemo memo;
     memo.resize(534, 352);
     memo.show();

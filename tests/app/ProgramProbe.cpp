@@ -7,6 +7,7 @@
 
 #include "DialogAnswers.h"
 #include "MenuChoice.h"
+#include "StartedProgram.h"
 
 #include "app/unit1.h"
 #include "forms/EventGuard.h"
@@ -40,10 +41,7 @@ void reportStartUp()
                  && forms::Application->Forms(i)->isVisible();
     say("other windows shown: " + QString::number(shown));
     say("title: " + QString::fromStdString(forms::Application->Title));
-    QStringList items;
-    for (int i = 0; i < unit1::Form1->ListBox1->Count(); ++i)
-        items << QString::fromStdString(unit1::Form1->ListBox1->Item(i));
-    say("items: " + items.join('|'));
+    say("items: " + support::listed().join('|'));
     say("selected: " + QString::number(unit1::Form1->ListBox1->ItemIndex()));
     say("dialogs: " + QString::number(support::UnexpectedDialogs().size()));
 }

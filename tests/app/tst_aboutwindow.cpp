@@ -6,10 +6,10 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "DialogAnswers.h"
+#include "StartedProgram.h"
 #include "TempNotesFolder.h"
 
 #include "app/unit1.h"
-#include "app/unit3.h"
 #include "app/unit4.h"
 #include "forms/TApplication.h"
 
@@ -46,7 +46,6 @@ bool centredOnScreen(const QWidget *window)
 class AboutWindowTest : public QObject {
     Q_OBJECT
 
-    int argc_ = 0;
     std::unique_ptr<support::TempNotesFolder> notes_;
     std::unique_ptr<forms::TApplication> application_;
 
@@ -63,29 +62,24 @@ class AboutWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase()
+    void initTestCase() { support::WatchDialogs(); }
+
+    // Every case starts the program afresh: none depends on what another left.
+    void init()
     {
-        support::WatchDialogs();
         notes_ = std::make_unique<support::TempNotesFolder>();
         notes_->addNote("Boodschappen", "melk\r\n");
-        // The program's start-up, with the windows this test needs.
-        application_ = std::make_unique<forms::TApplication>(argc_, nullptr);
-        forms::Application->Initialize();
-        forms::Application->CreateForm(Form1);
-        forms::Application->CreateForm(unit3::Form3);
-        forms::Application->CreateForm(Form4);
-        Form1->ShowNotes();
-        forms::Application->Title = "Zimrel";
+        support::ClearUnexpectedDialogs();
+        application_ = support::startProgram();
         Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
-    void cleanupTestCase()
+    void cleanup()
     {
         application_.reset();
         notes_.reset();
-        QCOMPARE(support::PendingAnswers(), 0);
-        QCOMPARE(support::UnexpectedDialogs(), QStringList());
+        support::verifyNoDialogsLeft();
     }
 
     void layout()

@@ -2,12 +2,10 @@
 
 #include "DialogAnswers.h"
 #include "MenuChoice.h"
+#include "StartedProgram.h"
 #include "TempNotesFolder.h"
 
 #include "app/unit1.h"
-#include "app/unit2.h"
-#include "app/unit3.h"
-#include "app/unit4.h"
 #include "forms/TApplication.h"
 #include "store/NoteStore.h"
 
@@ -17,34 +15,13 @@
 #include <memory>
 
 using namespace unit1;
+using support::listed;
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    int argc_ = 0;
     std::unique_ptr<support::TempNotesFolder> notes_;
     std::unique_ptr<forms::TApplication> application_;
-
-    // The start-up of the program, up to the run loop.
-    void startUp()
-    {
-        application_ = std::make_unique<forms::TApplication>(argc_, nullptr);
-        forms::Application->Initialize();
-        forms::Application->CreateForm(Form1);
-        forms::Application->CreateForm(unit2::Form2);
-        forms::Application->CreateForm(unit3::Form3);
-        forms::Application->CreateForm(unit4::Form4);
-        Form1->ShowNotes();
-        forms::Application->Title = "Zimrel";
-    }
-
-    QStringList listed() const
-    {
-        QStringList items;
-        for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-            items << QString::fromStdString(Form1->ListBox1->Item(i));
-        return items;
-    }
 
     QPoint rowCentre(int row) const
     {
@@ -68,7 +45,7 @@ private slots:
         SelectedNote.clear();
         Path.clear();
         support::ClearUnexpectedDialogs();
-        startUp();
+        application_ = support::startProgram();
         Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
@@ -77,8 +54,7 @@ private slots:
     {
         application_.reset();
         notes_.reset();
-        QCOMPARE(support::PendingAnswers(), 0);
-        QCOMPARE(support::UnexpectedDialogs(), QStringList());
+        support::verifyNoDialogsLeft();
     }
 
     void layout()
@@ -130,7 +106,7 @@ private slots:
     {
         application_.reset();
         notes_ = std::make_unique<support::TempNotesFolder>(false);
-        startUp();
+        application_ = support::startProgram();
         QCOMPARE(listed(), QStringList());
     }
 
@@ -217,7 +193,7 @@ private slots:
     {
         application_.reset();
         notes_ = std::make_unique<support::TempNotesFolder>();
-        startUp();
+        application_ = support::startProgram();
         Form1->Show();
         SelectedNote = "x";
         QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(30, 30));

@@ -2,6 +2,7 @@
 // fields, clicked buttons, answered dialogs, real files in a notes folder of its own.
 
 #include "DialogAnswers.h"
+#include "StartedProgram.h"
 #include "TempNotesFolder.h"
 
 #include "app/unit1.h"
@@ -18,6 +19,7 @@
 using unit1::Form1;
 using unit2::Form2;
 using unit2::TForm2;
+using support::listed;
 
 // What a test does with the shown window before it closes (or not).
 using WhileShown = std::function<void(TForm2 *)>;
@@ -75,14 +77,6 @@ WhileShown saveAs(const QString &title)
     };
 }
 
-QStringList listed()
-{
-    QStringList titles;
-    for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-        titles << QString::fromStdString(Form1->ListBox1->Item(i));
-    return titles;
-}
-
 QStringList filesUnder(const QString &dir)
 {
     QStringList found;
@@ -98,7 +92,6 @@ QStringList filesUnder(const QString &dir)
 class NewNoteTest : public QObject {
     Q_OBJECT
 
-    int argc_ = 0;
     std::unique_ptr<forms::TApplication> application_;
     std::unique_ptr<support::TempNotesFolder> notes_;
 
@@ -127,12 +120,7 @@ private slots:
     void init()
     {
         notes_ = std::make_unique<support::TempNotesFolder>();
-        application_ = std::make_unique<forms::TApplication>(argc_, nullptr);
-        forms::Application->Initialize();
-        forms::Application->CreateForm(unit1::Form1);
-        forms::Application->CreateForm(unit2::Form2);
-        Form1->ShowNotes();
-        forms::Application->Title = "Zimrel";
+        application_ = support::startProgram();
         Form1->Show();
         support::ClearUnexpectedDialogs();
     }
@@ -141,9 +129,7 @@ private slots:
     {
         application_.reset();
         notes_.reset();
-        QCOMPARE(support::PendingAnswers(), 0);
-        QCOMPARE(support::UnexpectedDialogs(), QStringList());
-        support::ClearPendingAnswers();
+        support::verifyNoDialogsLeft();
     }
 
     void everyShowingStartsEmpty_data()

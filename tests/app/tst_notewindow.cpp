@@ -4,6 +4,7 @@
 
 #include "DialogAnswers.h"
 #include "ReadOnlyFolder.h"
+#include "StartedProgram.h"
 #include "TempNotesFolder.h"
 
 #include "app/unit1.h"
@@ -21,6 +22,7 @@
 using namespace forms;
 using unit1::Form1;
 using unit3::Form3;
+using support::listed;
 
 namespace {
 
@@ -86,7 +88,6 @@ QTestEventList typed(const QString &text, QTestEventList before = {})
 class NoteWindowTest : public QObject {
     Q_OBJECT
 
-    int argc_ = 0;
     std::unique_ptr<support::TempNotesFolder> notes_;
     std::unique_ptr<support::ReadOnlyFolder> readOnly_;
     std::unique_ptr<TApplication> application_;
@@ -98,12 +99,7 @@ class NoteWindowTest : public QObject {
             notes_->addNote(title, bytes);
             makeOld(notes_->fileOf(title));
         }
-        application_ = std::make_unique<TApplication>(argc_, nullptr);
-        Application->Initialize();
-        Application->CreateForm(Form1);
-        Application->CreateForm(Form3);
-        Form1->ShowNotes();
-        Application->Title = "Zimrel";
+        application_ = support::startProgram();
         Form1->Show();
     }
 
@@ -126,14 +122,6 @@ class NoteWindowTest : public QObject {
         QCOMPARE(found.size(), 1);
         QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {},
                           Form1->ListBox1->visualItemRect(found.first()).center());
-    }
-
-    QStringList listed() const
-    {
-        QStringList titles;
-        for (int i = 0; i < Form1->ListBox1->Count(); ++i)
-            titles << QString::fromStdString(Form1->ListBox1->Item(i));
-        return titles;
     }
 
     void expectMessage(const std::shared_ptr<support::SeenDialog> &seen, const QString &text)
@@ -161,11 +149,7 @@ private slots:
         application_.reset();
         readOnly_.reset();
         notes_.reset();
-        const int pending = support::PendingAnswers();
-        const QStringList unexpected = support::UnexpectedDialogs();
-        support::ClearPendingAnswers();
-        QCOMPARE(pending, 0);
-        QCOMPARE(unexpected, QStringList());
+        support::verifyNoDialogsLeft();
     }
 
     void changedTextIsSavedOnClose_data()

@@ -36,8 +36,7 @@ private slots:
     void cleanup()
     {
         application_.reset();
-        QCOMPARE(support::PendingAnswers(), 0);
-        QCOMPARE(support::UnexpectedDialogs(), QStringList());
+        support::verifyNoDialogsLeft();
     }
 
     void question_data()

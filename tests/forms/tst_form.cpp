@@ -79,9 +79,8 @@ private slots:
     void cleanup()
     {
         application_.reset();
+        support::verifyNoDialogsLeft();
         QVERIFY(!Main && !Second);
-        QCOMPARE(support::PendingAnswers(), 0);
-        QCOMPARE(support::UnexpectedDialogs(), QStringList());
     }
 
     void firstFormIsMainAndAllStartHidden()

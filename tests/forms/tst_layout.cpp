@@ -31,6 +31,20 @@ class TNoLayout : public TForm {
     Q_OBJECT
 };
 
+// Requires every window's layout while it lives; afterwards the flag is what it
+// was, also when the test fails halfway.
+class LayoutsRequired {
+public:
+    LayoutsRequired() { RequireDerivedFormResource = true; }
+    ~LayoutsRequired() { RequireDerivedFormResource = before_; }
+
+    LayoutsRequired(const LayoutsRequired &) = delete;
+    LayoutsRequired &operator=(const LayoutsRequired &) = delete;
+
+private:
+    const bool before_ = RequireDerivedFormResource;
+};
+
 } // namespace
 
 class LayoutTest : public QObject {
@@ -81,11 +95,10 @@ private slots:
 
     void windowWithoutItsLayoutIsRefused()
     {
-        RequireDerivedFormResource = true;
+        const LayoutsRequired required;
         TNoLayout *Broken = nullptr;
         QVERIFY_THROWS_EXCEPTION(std::logic_error, Application->CreateForm(Broken));
         QVERIFY(!Broken);
-        RequireDerivedFormResource = false;
     }
 };
 

@@ -137,6 +137,16 @@ void ClearPendingAnswers()
     watcher().pending.clear();
 }
 
+void verifyNoDialogsLeft()
+{
+    const int pending = PendingAnswers();
+    const QStringList unexpected = UnexpectedDialogs();
+    ClearPendingAnswers();
+    ClearUnexpectedDialogs();
+    QCOMPARE(pending, 0);
+    QCOMPARE(unexpected, QStringList());
+}
+
 namespace Internal {
 
 void whenShown(std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> action)

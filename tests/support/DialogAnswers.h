@@ -56,6 +56,11 @@ void ClearUnexpectedDialogs();
 int PendingAnswers();
 void ClearPendingAnswers();
 
+// For a test's cleanup: takes the answers left unused and the message boxes
+// that opened unasked, clears both, and only then fails the test if there were
+// any, so that what one test left behind never fails the tests after it.
+void verifyNoDialogsLeft();
+
 namespace Internal {
 void whenShown(std::function<bool(QWidget *)> matches, std::function<void(QWidget *)> action);
 }
