@@ -104,11 +104,11 @@ class NoteWindowTest : public QObject {
     }
 
     // Notes in a folder that the test can make read-only; false (and skipped)
-    // where the test may not mount one.
+    // where this system gives the test no way to make one.
     bool startReadOnlyCapable(const QList<std::pair<QString, QByteArray>> &notes)
     {
         readOnly_ = std::make_unique<support::ReadOnlyFolder>(notes_->folder());
-        if (!readOnly_->mounted())
+        if (!readOnly_->usable())
             return false;
         start(notes);
         return true;
