@@ -1,5 +1,6 @@
 #include "app/unit1.h"
 
+#include "app/Messages.h"
 #include "app/unit2.h"
 #include "app/unit3.h"
 #include "app/unit4.h"
@@ -42,8 +43,8 @@ void TForm1::ListBox1Click(QObject *)
 
 void TForm1::MenuItem2Click(QObject *)
 {
-    if (forms::MessageDlg("Weet u zeker dat u Zimrel wilt afsluiten?", forms::mtConfirmation,
-                          {forms::mbYes, forms::mbCancel}, 0)
+    if (forms::MessageDlg(messages::exitQuestion, forms::mtConfirmation,
+                          {forms::mbYes, forms::mbCancel})
         == forms::mrYes)
         forms::Application->Terminate();
 }

@@ -1,5 +1,6 @@
 #include "app/unit2.h"
 
+#include "app/Messages.h"
 #include "app/unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
@@ -36,8 +37,8 @@ void TForm2::FormShow(QObject *)
 
 void TForm2::Button1Click(QObject *)
 {
-    if (forms::MessageDlg("Weet u zeker dat u deze notitie wilt verwijderen?",
-                          forms::mtConfirmation, {forms::mbYes, forms::mbCancel}, 0)
+    if (forms::MessageDlg(messages::discardNewNote, forms::mtConfirmation,
+                          {forms::mbYes, forms::mbCancel})
         == forms::mrYes)
         Close();
 }
@@ -48,20 +49,19 @@ void TForm2::Button2Click(QObject *)
     Note = Memo1->Text();
     // Blanks or a lone line break count as filled in: only nothing at all is refused.
     if (Title.empty() || Note.empty()) {
-        forms::ShowMessage("Vul a.u.b. iets in bij de invoervelden.");
+        forms::ShowMessage(messages::fillInBothFields);
         return;
     }
     try {
         store::WriteNoteFile(unit1::Path, Title, Note);
-        forms::ShowMessage("De notitie is opgeslagen!");
+        forms::ShowMessage(messages::noteSaved);
         // On a modal window this only asks for the closing; it happens once we return.
         Close();
         unit1::Form1->ShowNotes();
     } catch (...) {
         // A failed write leaves both fields as typed, so the user can mend the
         // title and save again; nothing of this reaches the error report.
-        forms::ShowMessage("Er is iets misgegaan bij het maken van de notitie. Controleer of de "
-                           "naam geen ongeldige tekens bevat en probeer het opnieuw");
+        forms::ShowMessage(messages::newNoteFailed);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/unit3.h"
 
 #include "app/LineGatherer.h"
+#include "app/Messages.h"
 #include "app/unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
@@ -79,11 +80,10 @@ bool TForm3::saveChanges()
     try {
         store::WriteNoteFile(unit1::Path, Title, NoteNew);
         Note = NoteNew;
-        forms::ShowMessage("De notitie is opgeslagen!");
+        forms::ShowMessage(messages::noteSaved);
         unit1::Form1->ShowNotes();
     } catch (...) {
-        forms::ShowMessage("Er is iets misgegaan bij het opslaan van de notitie. Probeer het "
-                           "opnieuw");
+        forms::ShowMessage(messages::saveFailed);
         return false;
     }
     return true;
@@ -107,9 +107,8 @@ bool TForm3::CanEnd()
 
 void TForm3::Button1Click(QObject *)
 {
-    if (forms::MessageDlg("Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet "
-                          "ongedaan worden gemaakt.",
-                          forms::mtInformation, {forms::mbYes, forms::mbCancel}, 0)
+    if (forms::MessageDlg(messages::deleteNote, forms::mtInformation,
+                          {forms::mbYes, forms::mbCancel})
         != forms::mrYes)
         return;
     store::DeleteNoteFile(unit1::Path, Title);

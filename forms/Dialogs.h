@@ -12,10 +12,9 @@ namespace forms {
 // A modal question: caption and icon follow `type` ("Confirmation" with a question
 // mark, "Information" with the information sign, ...), the buttons stand in the
 // order given, the first is the default, and Escape and the close box answer
-// Cancel (or No, or OK, whichever the set has). Returns the chosen button's result.
-// `helpContext` is accepted for the classic signature and otherwise unused.
+// Cancel when the set has it. Returns the chosen button's result.
 TModalResult MessageDlg(const std::string &message, TMsgDlgType type,
-                        std::initializer_list<TMsgDlgBtn> buttons, long helpContext);
+                        std::initializer_list<TMsgDlgBtn> buttons);
 
 // A modal message with the application title as caption, no icon and one
 // "&OK" button, which Escape and the close box press too.

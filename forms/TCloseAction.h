@@ -7,7 +7,6 @@ enum TCloseAction {
     caNone = 0,     // the window stays open and unchanged
     caHide = 1,     // hidden; the default of every window but the main window
     caFree = 2,     // released; for the main window the application ends (its default)
-    caMinimize = 3, // minimised
 };
 
 } // namespace forms

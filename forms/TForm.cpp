@@ -111,9 +111,6 @@ void TForm::Close()
         else
             hide();
         break;
-    case caMinimize:
-        showMinimized();
-        break;
     }
 }
 

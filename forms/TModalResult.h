@@ -9,10 +9,7 @@ enum TModalResult {
     mrOk = 1,
     mrCancel = 2,
     mrAbort = 3,
-    mrRetry = 4,
-    mrIgnore = 5,
     mrYes = 6,
-    mrNo = 7,
 };
 
 } // namespace forms

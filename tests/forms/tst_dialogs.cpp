@@ -84,7 +84,7 @@ private slots:
 
         auto seen = support::AnswerNextDialog(answer);
         const TModalResult answered = MessageDlg("Weet u het zeker? <b>&amp;</b>",
-                                                 TMsgDlgType(type), {mbYes, mbCancel}, 0);
+                                                 TMsgDlgType(type), {mbYes, mbCancel});
         QVERIFY(seen->seen);
         QCOMPARE(int(answered), result);
         QCOMPARE(seen->title, caption);

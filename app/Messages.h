@@ -1,0 +1,25 @@
+#pragma once
+
+// Every text the windows show the user in a message or a question, each once.
+namespace messages {
+
+// The main window's Bestand > Afsluiten.
+inline constexpr char exitQuestion[] = "Weet u zeker dat u Zimrel wilt afsluiten?";
+
+// A note written, new or changed.
+inline constexpr char noteSaved[] = "De notitie is opgeslagen!";
+
+// The new-note window.
+inline constexpr char fillInBothFields[] = "Vul a.u.b. iets in bij de invoervelden.";
+inline constexpr char newNoteFailed[] =
+    "Er is iets misgegaan bij het maken van de notitie. Controleer of de naam geen "
+    "ongeldige tekens bevat en probeer het opnieuw";
+inline constexpr char discardNewNote[] = "Weet u zeker dat u deze notitie wilt verwijderen?";
+
+// The note window.
+inline constexpr char saveFailed[] =
+    "Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw";
+inline constexpr char deleteNote[] =
+    "Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt.";
+
+} // namespace messages
