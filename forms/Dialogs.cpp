@@ -68,9 +68,10 @@ TModalResult MessageDlg(const std::string &message, TMsgDlgType type,
 
 void ShowMessage(const std::string &message)
 {
-    const QString caption = QString::fromStdString(Application ? Application->Title : std::string());
-    Internal::RunMessageBox(caption, QMessageBox::NoIcon, message,
-                            {{QStringLiteral("&OK"), mrOk}}, 0, 0);
+    const QString caption =
+        QString::fromStdString(Application ? Application->Title : std::string());
+    Internal::RunMessageBox(caption, QMessageBox::NoIcon, message, {{QStringLiteral("&OK"), mrOk}},
+                            0, 0);
 }
 
 } // namespace forms

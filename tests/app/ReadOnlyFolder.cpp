@@ -98,9 +98,8 @@ bool ReadOnlyFolder::usePermissions()
         setPermissions(false);
         if (whileWritable && !whileReadOnly)
             return true;
-        whyNot_ += whileWritable
-                       ? QByteArray("; and this process writes into read-only folders")
-                       : QByteArray("; and this process cannot write into the folder");
+        whyNot_ += whileWritable ? QByteArray("; and this process writes into read-only folders")
+                                 : QByteArray("; and this process cannot write into the folder");
     } catch (const std::exception &e) {
         whyNot_ += QByteArray("; and ") + e.what();
     }
@@ -169,8 +168,8 @@ void ReadOnlyFolder::setPermissions(bool readOnly)
     const auto apply = [readOnly](const QString &path, bool folder) {
         const mode_t mode = folder ? (readOnly ? 0555 : 0755) : (readOnly ? 0444 : 0644);
         if (::chmod(QFile::encodeName(path).constData(), mode) != 0)
-            throw std::runtime_error(failure("cannot change the permissions of the test folder")
-                                         .toStdString());
+            throw std::runtime_error(
+                failure("cannot change the permissions of the test folder").toStdString());
     };
     const QString root = QFile::decodeName(path_);
     apply(root, true);
@@ -191,8 +190,7 @@ void ReadOnlyFolder::setReadOnly(bool readOnly)
     switch (way_) {
     case Way::Mount: {
 #ifdef __linux__
-        const unsigned long flags =
-            MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+        const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
         if (::mount(nullptr, path_.constData(), nullptr, flags, nullptr) != 0)
             throw std::runtime_error(failure("cannot remount the test folder").toStdString());
 #endif

@@ -16,10 +16,10 @@
 #include <functional>
 #include <memory>
 
+using support::listed;
 using unit1::Form1;
 using unit2::Form2;
 using unit2::TForm2;
-using support::listed;
 
 // What a test does with the shown window before it closes (or not).
 using WhileShown = std::function<void(TForm2 *)>;

@@ -20,9 +20,9 @@
 #include <utility>
 
 using namespace forms;
+using support::listed;
 using unit1::Form1;
 using unit3::Form3;
-using support::listed;
 
 namespace {
 
