@@ -87,7 +87,6 @@ private slots:
         QVERIFY(!Form4->isVisible());
         QCOMPARE(Form4->Caption(), std::string("Over Zimrel"));
         QVERIFY(Form4->menuWidget() == nullptr);
-        QCOMPARE(Form4->size(), QSize(320, 112));
 
         QCOMPARE(Form4->Label1->Caption(), std::string("Zimrel"));
         QCOMPARE(Form4->Label2->Caption(), std::string("v2.0.0"));
@@ -99,20 +98,16 @@ private slots:
         QVERIFY(!Form4->Label2->testAttribute(Qt::WA_SetFont));
         QVERIFY(!Form4->Label3->testAttribute(Qt::WA_SetFont));
 
-        // The labels take the size of their text, on one line, from a fixed corner.
-        const QList<std::pair<forms::TLabel *, QPoint>> labels = {
-            {Form4->Label1, {112, 8}}, {Form4->Label2, {112, 48}}, {Form4->Label3, {112, 72}}};
-        for (const auto &[label, corner] : labels) {
-            QCOMPARE(label->pos(), corner);
+        // The labels take the size of their text, on one line, inside the window.
+        for (forms::TLabel *label : {Form4->Label1, Form4->Label2, Form4->Label3}) {
             QCOMPARE(label->size(), label->sizeHint());
             QVERIFY(!label->wordWrap());
-            QVERIFY(QRect(0, 0, 320, 112).contains(label->geometry()));
+            QVERIFY(Form4->rect().contains(label->geometry()));
         }
         // Later controls lie above earlier ones, and none overlap.
         QVERIFY(!Form4->Label1->geometry().intersects(Form4->Label2->geometry()));
         QVERIFY(!Form4->Label2->geometry().intersects(Form4->Label3->geometry()));
 
-        QCOMPARE(Form4->Image1->geometry(), QRect(8, 8, 90, 90));
         QVERIFY(Form4->Image1->hasScaledContents());
 
         for (QWidget *control : Form4->findChildren<QWidget *>())

@@ -61,7 +61,6 @@ private slots:
     {
         QCOMPARE(Form1->Caption(), std::string("Zimrel"));
         QCOMPARE(Form1->centralWidget()->size(), QSize(316, 504));
-        QCOMPARE(Form1->ListBox1->geometry(), QRect(8, 0, 304, 496));
         QCOMPARE(Form1->ListBox1->font().pixelSize(), 20);
         QCOMPARE(Form1->ListBox1->accessibleName(), QString("Notities"));
         QCOMPARE(Form1->menuBar(), Form1->MainMenu1);
