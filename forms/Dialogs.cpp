@@ -1,7 +1,6 @@
 #include "forms/Dialogs.h"
 
 #include "forms/MessageBox.h"
-#include "forms/TApplication.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -68,10 +67,8 @@ TModalResult MessageDlg(const std::string &message, TMsgDlgType type,
 
 void ShowMessage(const std::string &message)
 {
-    const QString caption =
-        QString::fromStdString(Application ? Application->Title : std::string());
-    Internal::RunMessageBox(caption, QMessageBox::NoIcon, message, {{QStringLiteral("&OK"), mrOk}},
-                            0, 0);
+    Internal::RunMessageBox(Internal::applicationCaption(), QMessageBox::NoIcon, message,
+                            {{QStringLiteral("&OK"), mrOk}}, 0, 0);
 }
 
 } // namespace forms

@@ -1,7 +1,6 @@
 #include "forms/ErrorReport.h"
 
 #include "forms/MessageBox.h"
-#include "forms/TApplication.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +18,8 @@ std::string ErrorReportText(const std::string &message)
 
 void ShowErrorReport(const std::string &message)
 {
-    const QString caption = QString::fromStdString(Application ? Application->Title
-                                                               : std::string());
     const TModalResult answer = Internal::RunMessageBox(
-        caption, QMessageBox::Critical, ErrorReportText(message),
+        Internal::applicationCaption(), QMessageBox::Critical, ErrorReportText(message),
         {{QStringLiteral("&OK"), mrOk}, {QStringLiteral("Abort"), mrAbort}}, 0, 0);
     if (answer == mrAbort) {
         // Ending here, deep inside whatever handler failed, is the point: no

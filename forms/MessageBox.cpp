@@ -1,5 +1,7 @@
 #include "forms/MessageBox.h"
 
+#include "forms/TApplication.h"
+
 #include <QApplication>
 #include <QPushButton>
 
@@ -11,6 +13,11 @@ QString DialogText(const std::string &text)
     result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return result;
+}
+
+QString applicationCaption()
+{
+    return QString::fromStdString(Application ? Application->Title : std::string());
 }
 
 TModalResult RunMessageBox(const QString &caption, QMessageBox::Icon icon,

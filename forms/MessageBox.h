@@ -23,6 +23,9 @@ TModalResult RunMessageBox(const QString &caption, QMessageBox::Icon icon,
                            const std::vector<MessageBoxButton> &buttons, int defaultIndex,
                            int escapeIndex);
 
+// The caption of plain messages and of the error report: the application's title.
+QString applicationCaption();
+
 // Text as a dialog shows it: UTF-8 made a QString with every CR LF and CR made a
 // line break of Qt's own.
 QString DialogText(const std::string &text);
