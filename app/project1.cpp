@@ -1,5 +1,7 @@
-// The program entry: makes the windows, fills the note list and runs.
+// The program entry: answers --help and --version, or makes the windows, fills the
+// note list and runs.
 
+#include "app/CommandLine.h"
 #include "app/unit1.h"
 #include "app/unit2.h"
 #include "app/unit3.h"
@@ -9,6 +11,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = app::answerCommandLine(argc, argv))
+        return *status;
     forms::TApplication application(argc, argv);
     forms::RequireDerivedFormResource = true;
     forms::Application->Initialize();
