@@ -31,9 +31,12 @@ owners=$(dpkg-deb --contents "$package" | awk '$2 != "root/root" { print $6 }')
 
 # Every tag lintian finds fails the test, down to the pedantic ones; tags that
 # Debian's tools report wrongly would be overridden in the package, with the reason.
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$package" 2>&1 \
-    | grep -v '^running with root privileges' | tee "$build/lintian.log"
+status=0
+lintian --pedantic --display-info --fail-on error,warning,info,pedantic "$package" \
+    >"$build/lintian.log" 2>&1 || status=$?
+grep -v '^running with root privileges' "$build/lintian.log" || true
 echo "lintian: $(grep -c '^[EWIPX]:' "$build/lintian.log" || true) tags"
+[ "$status" -eq 0 ] || fail "lintian ended with $status"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT INT TERM
@@ -79,7 +82,7 @@ grep -q "<release version=\"$version\" date=\"[0-9-]*\"" \
 # The manual page: man finds it where the package puts it and renders it warning-free.
 [ "$(MANPATH="$usr/share/man" man -w zimrel)" = "$usr/share/man/man1/zimrel.1.gz" ] \
     || fail "man does not find the page"
-manual=$(MANWIDTH=80 man --warnings -l "$usr/share/man/man1/zimrel.1.gz" 2>&1 >/dev/null)
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/zimrel.1.gz" 2>&1 >/dev/null)
 [ -z "$manual" ] || fail "man warns: $manual"
 zcat "$usr/share/man/man1/zimrel.1.gz" | grep -q "^\.TH ZIMREL 1 .*\"Zimrel $version\"" \
     || fail "the manual page is not of version $version"
