@@ -1,11 +1,15 @@
-// The program entry: makes the windows, fills the note list and runs.
+// The program entry: answers --help and --version, or makes the windows, fills the
+// note list and runs.
 
+#include "app/CommandLine.h"
 #include "app/StartUp.h"
 
 #include "forms/TApplication.h"
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = app::answerCommandLine(argc, argv))
+        return *status;
     forms::TApplication application(argc, argv);
     project1::startUp();
     forms::Application->Run();

@@ -43,9 +43,10 @@ TApplication::~TApplication()
 
 void TApplication::Initialize()
 {
-    // The desktop knows the program by this name (window class, task bar).
+    // The desktop knows the program by these names (window class, task bar); the
+    // second is its desktop entry's file name, which ties the windows to the entry.
     QCoreApplication::setApplicationName(QStringLiteral("Zimrel"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("zimrel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zimrel.Zimrel"));
     QApplication::setQuitOnLastWindowClosed(false);
     if (QFile::exists(QStringLiteral(":/MAINICON")))
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));

@@ -2,8 +2,8 @@
 # Builds Zimrel with every test and runs them all headless; ends with ctest's summary.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/configure.sh"
+"$root/scripts/install-deps.sh" build package test
+"$root/scripts/configure.sh" -DZIMREL_TESTS=ON
 cmake --build "$root/build" -j2
 "$root/scripts/test-windows.sh"
 export QT_QPA_PLATFORM=offscreen

@@ -14,6 +14,7 @@
 #include "forms/TApplication.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
@@ -139,6 +140,11 @@ private slots:
         // No window sets an icon of its own: all show the application's.
         QVERIFY(!Form1->testAttribute(Qt::WA_SetWindowIcon));
         QVERIFY(!Form4->testAttribute(Qt::WA_SetWindowIcon));
+        // The desktop ties the windows to the desktop entry, and so to its icon in the
+        // task bar, by the program's desktop file name: the entry's file name.
+        QVERIFY(QFile::exists(QStringLiteral(ZIMREL_RESOURCES "/")
+                              + QGuiApplication::desktopFileName()
+                              + QStringLiteral(".desktop")));
     }
 
     void shownModallyByOver()

@@ -52,6 +52,9 @@ class LayoutTest : public QObject {
 
     int argc_ = 0;
     std::unique_ptr<TApplication> application_;
+    // The application sets the variable a window was created into back to null when
+    // it destroys the window, in cleanup(): the variable must outlive the test function.
+    TLayoutProbe *Probe = nullptr;
 
 private slots:
     void init() { application_ = std::make_unique<TApplication>(argc_, nullptr); }
@@ -59,7 +62,6 @@ private slots:
 
     void builtAsLaidOut()
     {
-        TLayoutProbe *Probe = nullptr;
         Application->CreateForm(Probe);
         QVERIFY(!Probe->isVisible());
         Probe->Show();
@@ -85,7 +87,6 @@ private slots:
 
     void resizingMovesNothing()
     {
-        TLayoutProbe *Probe = nullptr;
         Application->CreateForm(Probe);
         Probe->Show();
         Probe->resize(900, 700);

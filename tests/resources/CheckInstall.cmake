@@ -1,5 +1,6 @@
 # Installs the build into a scratch prefix and checks that the program, the desktop
-# entry and every icon land where desktops look for them.
+# entry, every icon, the metadata and the manual page land where desktops, software
+# centres and man look for them.
 #   cmake -DBUILD=<build folder> -DPREFIX=<scratch folder> -P this file
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
@@ -8,7 +9,9 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed")
 endif()
 
-set(expected bin/zimrel share/applications/zimrel.desktop
+set(expected bin/zimrel share/applications/io.github.zimrel.Zimrel.desktop
+    share/metainfo/io.github.zimrel.Zimrel.metainfo.xml share/man/man1/zimrel.1.gz
+    share/doc/zimrel/copyright share/doc/zimrel/changelog.gz
     share/icons/hicolor/scalable/apps/zimrel.svg)
 foreach(size 16 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/zimrel.png)

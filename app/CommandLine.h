@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+
+// The program's command line, read before anything reaches for a display, so that
+// --help and --version answer on a machine without one.
+namespace app {
+
+// --help (-h) and --version (-v) print their answer on standard output; any other
+// argument is refused with a message on standard error. Returns the exit status
+// when the program ends here: 0 after an answer, 2 after a refusal. Returns nothing
+// when there are no arguments: the program goes on to open its windows.
+std::optional<int> answerCommandLine(int argc, char *argv[]);
+
+} // namespace app
