@@ -70,8 +70,14 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
                                   QStringLiteral("Display this help and exit."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Output version information and exit."));
+    // A desktop session that saved Zimrel starts it again with the session's id
+    // (Qt's own -session option, which the application object takes in); refusing
+    // it would leave the restored session without the program.
+    QCommandLineOption session(QStringLiteral("session"), QString(), QStringLiteral("id"));
+    session.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(session);
 
     if (!parser.parse(arguments))
         return refuse(parser.errorText());
@@ -86,6 +92,8 @@ std::optional<int> answerCommandLine(int argc, char *argv[])
         print(stdout, versionText());
         return 0;
     }
+    if (parser.isSet(session))
+        return std::nullopt;
     // Only "--" was given.
     return refuse(QStringLiteral("Unexpected argument '%1'.").arg(arguments.at(1)));
 }

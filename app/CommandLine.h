@@ -7,9 +7,11 @@
 namespace app {
 
 // --help (-h) and --version (-v) print their answer on standard output; any other
-// argument is refused with a message on standard error. Returns the exit status
+// argument is refused with a message on standard error, but for the desktop
+// session's own "-session ID", which goes on to the windows. Returns the exit status
 // when the program ends here: 0 after an answer, 2 after a refusal. Returns nothing
-// when there are no arguments: the program goes on to open its windows.
+// when there are no arguments (or only the session's): the program goes on to open
+// its windows.
 std::optional<int> answerCommandLine(int argc, char *argv[]);
 
 } // namespace app

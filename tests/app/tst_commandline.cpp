@@ -94,6 +94,15 @@ private slots:
                      "\nTry 'zimrel --help' for more information.\n")),
                  qPrintable(outcome.err));
     }
+
+    // A restored desktop session starts the program with Qt's -session option: it
+    // must go on to open its windows, which here, without a display, Qt refuses.
+    void sessionRestoreGoesOnToTheWindows()
+    {
+        const Outcome outcome = runProgram({QStringLiteral("-session"), QStringLiteral("1a2b")});
+        QVERIFY2(outcome.status != 0 && outcome.status != 2, qPrintable(outcome.err));
+        QVERIFY2(!outcome.err.startsWith(QStringLiteral("zimrel: ")), qPrintable(outcome.err));
+    }
 };
 
 QTEST_GUILESS_MAIN(CommandLineTest)
