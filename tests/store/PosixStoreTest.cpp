@@ -259,10 +259,11 @@ TEST_F(PosixStoreTest, LinksBackUpTheTreeAreNotEnteredAgain)
 
 TEST_F(PosixStoreTest, LinkToAFolderIsListedLikeAFolder)
 {
-    put("werk/plan.txt", "plan");
-    fs::create_directory_symlink("werk", notesPath() / "alias");
-    EXPECT_EQ(store::ListNoteTitles(folder()),
-              (std::vector<std::string>{"werk\\plan", "alias\\plan"}));
+    fs::create_directories(notesPath());
+    fs::create_directories(root() / "elders");
+    std::ofstream(root() / "elders" / "plan.txt") << "plan";
+    fs::create_directory_symlink("../elders", notesPath() / "alias");
+    EXPECT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"alias\\plan"});
     EXPECT_EQ(loadedText("alias\\plan"), "plan\r\n");
 }
 
