@@ -33,20 +33,24 @@ void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
         return;
     if (!visited_.insert(id).second)
         return;
-    std::sort(entries.begin(), entries.end(),
-              [](const os::FolderEntry &a, const os::FolderEntry &b) {
-                  return listsBefore(a.name, b.name);
-              });
+    // Sorted as pointers: a folder may hold thousands of entries.
+    std::vector<const os::FolderEntry *> sorted;
+    sorted.reserve(entries.size());
+    for (const os::FolderEntry &entry : entries)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const os::FolderEntry *a, const os::FolderEntry *b) {
+        return listsBefore(a->name, b->name);
+    });
 
-    addNotes(entries, titlePrefix);
+    addNotes(sorted, titlePrefix);
 
-    for (const os::FolderEntry &entry : entries) {
-        if (entry.isFolder && !entry.isHidden && isAddressable(entry.name))
-            visit(path + entry.name + os::kSeparator, titlePrefix + entry.name + '\\');
+    for (const os::FolderEntry *entry : sorted) {
+        if (entry->isFolder && !entry->isHidden && isAddressable(entry->name))
+            visit(path + entry->name + os::kSeparator, titlePrefix + entry->name + '\\');
     }
 }
 
-void NoteListing::addNotes(const std::vector<os::FolderEntry> &entries,
+void NoteListing::addNotes(const std::vector<const os::FolderEntry *> &entries,
                            const std::string &titlePrefix)
 {
     // Where only the extension's letter case differs (Report.TXT), a title
@@ -55,15 +59,15 @@ void NoteListing::addNotes(const std::vector<os::FolderEntry> &entries,
     // Looked up only for such a name: most folders hold none.
     std::set<std::string_view> names;
     std::set<std::string_view> variantStems;
-    for (const os::FolderEntry &entry : entries) {
-        const std::string_view name = entry.name;
-        if (entry.isFolder || !hasNoteExtension(name) || !isAddressable(name))
+    for (const os::FolderEntry *entry : entries) {
+        const std::string_view name = entry->name;
+        if (entry->isFolder || !hasNoteExtension(name) || !isAddressable(name))
             continue;
         const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
         if (name.substr(stem.size()) != kNoteExtension) {
             if (names.empty()) {
-                for (const os::FolderEntry &other : entries)
-                    names.insert(other.name);
+                for (const os::FolderEntry *other : entries)
+                    names.insert(other->name);
             }
             if (names.contains(std::string(stem) + std::string(kNoteExtension))
                 || !variantStems.insert(stem).second)

@@ -26,7 +26,8 @@ public:
 
 private:
     void visit(const std::string &path, const std::string &titlePrefix);
-    void addNotes(const std::vector<os::FolderEntry> &entries, const std::string &titlePrefix);
+    void addNotes(const std::vector<const os::FolderEntry *> &entries,
+                  const std::string &titlePrefix);
 
     std::vector<std::string> found_;
     std::set<os::FolderId> visited_;

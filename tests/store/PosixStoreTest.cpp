@@ -267,6 +267,16 @@ TEST_F(PosixStoreTest, LinkToAFolderIsListedLikeAFolder)
     EXPECT_EQ(loadedText("alias\\plan"), "plan\r\n");
 }
 
+// Names that differ only in letter case keep one order on every run: the
+// first byte that differs decides.
+TEST_F(PosixStoreTest, NamesEqualButForCaseListInByteOrder)
+{
+    for (const char *name : {"b.txt", "B.txt", "aB.txt", "Ab.txt", "ab c.txt", "Ab.txtx.txt"})
+        put(name);
+    EXPECT_EQ(store::ListNoteTitles(folder()),
+              (std::vector<std::string>{"b", "B", "Ab.txtx", "aB", "Ab", "ab c"}));
+}
+
 TEST_F(PosixStoreTest, NamesNoTitleCanOpenAreNotListed)
 {
     put("a\\b.txt");
