@@ -82,7 +82,7 @@ struct Notes {
 };
 
 Notes *notes = nullptr;
-// The floor: a text area with Qt's defaults, of the note window's text area's size.
+// The floor: a bare text area (see main for its size and font).
 QPlainTextEdit *bare = nullptr;
 
 const std::string &textOf(const std::string &title)
@@ -223,8 +223,11 @@ int main(int argc, char **argv)
     Notes made;
     notes = &made;
     unit1::Form1->ShowNotes();
+    // Of the note window's text area's size and font (20 pixels high, where
+    // Qt's default is smaller): the floor draws as many glyphs per key.
     QPlainTextEdit floor;
     floor.resize(unit3::Form3->Memo1->size());
+    floor.setFont(unit3::Form3->Memo1->font());
     floor.show();
     bare = &floor;
 
