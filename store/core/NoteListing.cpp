@@ -73,7 +73,9 @@ void NoteListing::addNotes(const std::vector<const os::FolderEntry *> &entries,
                 || !variantStems.insert(stem).second)
                 continue;
         }
-        std::string title = titlePrefix + std::string(stem);
+        std::string title;
+        title.reserve(titlePrefix.size() + stem.size());
+        title.append(titlePrefix).append(stem);
         if (isValidTitle(title))
             found_.push_back(std::move(title));
     }

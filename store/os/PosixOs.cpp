@@ -84,8 +84,8 @@ bool isSystemFolder([[maybe_unused]] int dirFd, [[maybe_unused]] const struct st
         // The devices' file system says it is a tmpfs; it is the one mounted
         // on /dev, where the root's own file system does not reach.
         struct stat dev {}, root {};
-        return ::stat("/dev", &dev) == 0 && ::stat("/", &root) == 0
-            && dev.st_dev != root.st_dev && folder.st_dev == dev.st_dev;
+        return ::stat("/dev", &dev) == 0 && folder.st_dev == dev.st_dev
+            && ::stat("/", &root) == 0 && dev.st_dev != root.st_dev;
     }
     default:
         return false;
