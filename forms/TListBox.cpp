@@ -43,8 +43,9 @@ QVariant TListItems::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= size())
         return {};
-    const std::string item = at(index.row());
-    return QString::fromUtf8(item.data(), qsizetype(item.size()));
+    const std::size_t row = std::size_t(index.row());
+    const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
+    return QString::fromUtf8(bytes_.data() + begin, qsizetype(ends_[row] - begin));
 }
 
 Qt::ItemFlags TListItems::flags(const QModelIndex &index) const
