@@ -3,6 +3,8 @@
 // than the text area itself. The ratio of the two is printed at the end.
 //   cmake --build build --target benchmarks && build/bench/zimrel_notewindow_bench
 
+#include "RatioReporter.h"
+
 #include "app/StartUp.h"
 #include "app/unit1.h"
 #include "app/unit3.h"
@@ -16,8 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -118,27 +118,6 @@ BENCHMARK(SetTextInBareTextArea)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// The console report, keeping each benchmark's median times for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    struct Times {
-        double real = 0;
-        double cpu = 0;
-    };
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.aggregate_name == "median")
-                times[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                                     run.GetAdjustedCPUTime()};
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    std::map<std::string, Times> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -164,12 +143,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    if (reporter.times.count(kWindowBench) && reporter.times.count(kBareBench)) {
-        const auto window = reporter.times[kWindowBench];
-        const auto bare = reporter.times[kBareBench];
-        std::printf("note window / bare text area (medians, goal under 1.2): "
-                    "%.2f by the clock, %.2f by processor time\n",
-                    window.real / bare.real, window.cpu / bare.cpu);
-    }
+    reporter.printRatio(kWindowBench, kBareBench, "under 1.2");
     return 0;
 }

@@ -1,13 +1,15 @@
 #include "forms/TApplication.h"
 
 #include "forms/EventGuard.h"
+#include "forms/Pictures.h"
 #include "forms/TForm.h"
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPixmap>
 #include <QSessionManager>
 
 #include <algorithm>
@@ -48,8 +50,15 @@ void TApplication::Initialize()
     QCoreApplication::setApplicationName(QStringLiteral("Zimrel"));
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.zimrel.Zimrel"));
     QApplication::setQuitOnLastWindowClosed(false);
-    if (QFile::exists(QStringLiteral(":/MAINICON")))
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/MAINICON")));
+    // The application icon: the pictures in the resource folder ":/MAINICON",
+    // one per size, each named with its format's suffix.
+    const QDir icons(QStringLiteral(":/MAINICON"));
+    if (!icons.isEmpty(QDir::Files)) {
+        QIcon icon;
+        for (const QString &name : icons.entryList(QDir::Files))
+            icon.addPixmap(QPixmap::fromImage(ReadPicture(icons.filePath(name))));
+        QApplication::setWindowIcon(icon);
+    }
 
 #if QT_CONFIG(sessionmanager)
     // The desktop session ending asks the windows like any other way out, so a

@@ -29,7 +29,8 @@ public:
     TApplication &operator=(const TApplication &) = delete;
 
     // Readies the desktop side: the application's name for the desktop, its icon
-    // (the resource ":/MAINICON" when the program carries one), and no quitting
+    // (the pictures in the resource folder ":/MAINICON" when the program carries
+    // them), and no quitting
     // by Qt itself when a window closes: only Terminate ends the application.
     void Initialize();
 

@@ -7,32 +7,80 @@
 
 namespace forms {
 
-TListBox::TListBox(QWidget *parent) : QListWidget(parent)
+void TListItems::assign(const std::vector<std::string> &items)
 {
+    std::size_t total = 0;
+    for (const std::string &item : items)
+        total += item.size();
+    beginResetModel();
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    bytes_.reserve(total);
+    ends_.clear();
+    ends_.shrink_to_fit();
+    ends_.reserve(items.size());
+    for (const std::string &item : items) {
+        bytes_ += item;
+        ends_.push_back(bytes_.size());
+    }
+    endResetModel();
+}
+
+std::string TListItems::at(int row) const
+{
+    if (row < 0 || row >= size())
+        return {};
+    const std::size_t begin = row == 0 ? 0 : ends_[std::size_t(row) - 1];
+    return bytes_.substr(begin, ends_[std::size_t(row)] - begin);
+}
+
+int TListItems::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : size();
+}
+
+QVariant TListItems::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= size())
+        return {};
+    const std::size_t row = std::size_t(index.row());
+    const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
+    return QString::fromUtf8(bytes_.data() + begin, qsizetype(ends_[row] - begin));
+}
+
+Qt::ItemFlags TListItems::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+TListBox::TListBox(QWidget *parent) : QListView(parent), items_(new TListItems(this))
+{
+    setModel(items_);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setSortingEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Rows all have the font's height; this keeps tens of thousands of titles fast.
+    // Rows all have the font's height: the view measures one row, not each of
+    // tens of thousands, and asks only the rows it draws for their text.
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
 void TListBox::SetItems(const std::vector<std::string> &items)
 {
-    QStringList texts;
-    texts.reserve(qsizetype(items.size()));
-    for (const std::string &item : items)
-        texts.append(QString::fromUtf8(item.data(), qsizetype(item.size())));
-    clear();
-    addItems(texts);
-    setCurrentRow(-1);
+    // A reset of the model also drops the selection and the keyboard cursor.
+    items_->assign(items);
 }
 
 std::string TListBox::Item(int index) const
 {
-    const QListWidgetItem *found = item(index);
-    return found ? found->text().toStdString() : std::string();
+    return items_->at(index);
+}
+
+QRect TListBox::ItemRect(int index) const
+{
+    return visualRect(items_->index(index));
 }
 
 int TListBox::ItemIndex() const
@@ -43,10 +91,11 @@ int TListBox::ItemIndex() const
 
 void TListBox::SetItemIndex(int index)
 {
-    if (index < 0 || index >= count())
+    if (index < 0 || index >= Count())
         clearSelection();
     else
-        setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+        selectionModel()->setCurrentIndex(items_->index(index),
+                                          QItemSelectionModel::ClearAndSelect);
 }
 
 std::string TListBox::SelectedText() const
@@ -86,7 +135,7 @@ bool TListBox::clickOnChange(Handle handle)
 
 void TListBox::mousePressEvent(QMouseEvent *event)
 {
-    changedSincePress_ = clickOnChange([&] { QListWidget::mousePressEvent(event); });
+    changedSincePress_ = clickOnChange([&] { QListView::mousePressEvent(event); });
 }
 
 void TListBox::mouseDoubleClickEvent(QMouseEvent *event)
@@ -98,13 +147,13 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TListBox::mouseMoveEvent(QMouseEvent *event)
 {
-    if (clickOnChange([&] { QListWidget::mouseMoveEvent(event); }))
+    if (clickOnChange([&] { QListView::mouseMoveEvent(event); }))
         changedSincePress_ = true;
 }
 
 void TListBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (clickOnChange([&] { QListWidget::mouseReleaseEvent(event); }))
+    if (clickOnChange([&] { QListView::mouseReleaseEvent(event); }))
         changedSincePress_ = true;
     if (event->button() == Qt::LeftButton && !changedSincePress_
         && viewport()->rect().contains(event->position().toPoint()))
@@ -114,7 +163,7 @@ void TListBox::mouseReleaseEvent(QMouseEvent *event)
 
 void TListBox::keyPressEvent(QKeyEvent *event)
 {
-    clickOnChange([&] { QListWidget::keyPressEvent(event); });
+    clickOnChange([&] { QListView::keyPressEvent(event); });
 }
 
 void TListBox::focusInEvent(QFocusEvent *event)
@@ -122,7 +171,7 @@ void TListBox::focusInEvent(QFocusEvent *event)
     // Qt puts the keyboard cursor on the first row when the list gets the focus;
     // the first arrow press would then skip it. Without a cursor it picks it.
     const bool hadCursor = currentIndex().isValid();
-    QListWidget::focusInEvent(event);
+    QListView::focusInEvent(event);
     if (!hadCursor && selectedRows().isEmpty())
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
 }

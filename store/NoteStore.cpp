@@ -74,7 +74,7 @@ std::string GetNotesFolder()
 
 std::vector<std::string> ListNoteTitles(const std::string &folder)
 {
-    return core::NoteListing(folder).titles();
+    return core::NoteListing(folder).takeTitles();
 }
 
 std::string NoteFileName(const std::string &folder, const std::string &title)

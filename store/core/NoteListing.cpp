@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace store::core {
 
@@ -18,9 +19,10 @@ bool isAddressable(std::string_view name) { return name.find('\\') == std::strin
 
 NoteListing::NoteListing(const std::string &folder) { visit(folder, {}); }
 
-std::vector<std::string> NoteListing::titles() const
+std::vector<std::string> NoteListing::takeTitles()
 {
-    return {found_.rbegin(), found_.rend()};
+    std::reverse(found_.begin(), found_.end());
+    return std::move(found_);
 }
 
 void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
@@ -29,45 +31,51 @@ void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
     std::vector<os::FolderEntry> entries;
     if (!os::listFolder(path, id, entries))
         return;
-    if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end())
+    if (!visited_.insert(id).second)
         return;
-    std::sort(entries.begin(), entries.end(),
-              [](const os::FolderEntry &a, const os::FolderEntry &b) {
-                  return listsBefore(a.name, b.name);
-              });
+    // Sorted as pointers: a folder may hold thousands of entries.
+    std::vector<const os::FolderEntry *> sorted;
+    sorted.reserve(entries.size());
+    for (const os::FolderEntry &entry : entries)
+        sorted.push_back(&entry);
+    std::sort(sorted.begin(), sorted.end(), [](const os::FolderEntry *a, const os::FolderEntry *b) {
+        return listsBefore(a->name, b->name);
+    });
 
-    addNotes(entries, titlePrefix);
+    addNotes(sorted, titlePrefix);
 
-    ancestors_.push_back(id);
-    for (const os::FolderEntry &entry : entries) {
-        if (entry.isFolder && !entry.isHidden && isAddressable(entry.name))
-            visit(path + entry.name + os::kSeparator, titlePrefix + entry.name + '\\');
+    for (const os::FolderEntry *entry : sorted) {
+        if (entry->isFolder && !entry->isHidden && isAddressable(entry->name))
+            visit(path + entry->name + os::kSeparator, titlePrefix + entry->name + '\\');
     }
-    ancestors_.pop_back();
 }
 
-void NoteListing::addNotes(const std::vector<os::FolderEntry> &entries,
+void NoteListing::addNotes(const std::vector<const os::FolderEntry *> &entries,
                            const std::string &titlePrefix)
 {
-    std::set<std::string_view> names;
-    for (const os::FolderEntry &entry : entries)
-        names.insert(entry.name);
-
     // Where only the extension's letter case differs (Report.TXT), a title
     // opens the file named exactly title + ".txt" if there is one, else the
     // first variant in listing order; list only the file it opens.
+    // Looked up only for such a name: most folders hold none.
+    std::set<std::string_view> names;
     std::set<std::string_view> variantStems;
-    for (const os::FolderEntry &entry : entries) {
-        const std::string_view name = entry.name;
-        if (entry.isFolder || !hasNoteExtension(name) || !isAddressable(name))
+    for (const os::FolderEntry *entry : entries) {
+        const std::string_view name = entry->name;
+        if (entry->isFolder || !hasNoteExtension(name) || !isAddressable(name))
             continue;
         const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
         if (name.substr(stem.size()) != kNoteExtension) {
+            if (names.empty()) {
+                for (const os::FolderEntry *other : entries)
+                    names.insert(other->name);
+            }
             if (names.contains(std::string(stem) + std::string(kNoteExtension))
                 || !variantStems.insert(stem).second)
                 continue;
         }
-        std::string title = titlePrefix + std::string(stem);
+        std::string title;
+        title.reserve(titlePrefix.size() + stem.size());
+        title.append(titlePrefix).append(stem);
         if (isValidTitle(title))
             found_.push_back(std::move(title));
     }

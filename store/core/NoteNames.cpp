@@ -3,6 +3,8 @@
 #include "store/os/Os.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace store::core {
 
@@ -71,13 +73,34 @@ bool isExtensionCaseVariant(std::string_view variant, std::string_view name)
 
 bool listsBefore(std::string_view a, std::string_view b)
 {
-    const auto folded = std::lexicographical_compare_three_way(
-        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-            return static_cast<unsigned char>(upper(x)) <=> static_cast<unsigned char>(upper(y));
-        });
-    if (folded != 0)
-        return folded < 0;
-    return a < b;
+    // One pass: equal bytes are equal in any case, so only a differing byte
+    // needs folding. The first byte that differs only in case decides a tie.
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    // Names in one folder often share a long start ("notitie 1", "notitie 2"):
+    // skip it eight bytes at a time.
+    for (std::uint64_t x = 0, y = 0; i + 8 <= common; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            break;
+    }
+    int tie = 0;
+    for (; i < common; ++i) {
+        const char x = a[i];
+        const char y = b[i];
+        if (x == y)
+            continue;
+        const auto foldedX = static_cast<unsigned char>(upper(x));
+        const auto foldedY = static_cast<unsigned char>(upper(y));
+        if (foldedX != foldedY)
+            return foldedX < foldedY;
+        if (tie == 0)
+            tie = static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return tie < 0;
 }
 
 std::size_t fileNameStart(std::string_view path)

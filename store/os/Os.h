@@ -38,7 +38,7 @@ std::string fallbackDataFolder();
 
 // Identity of a folder on its volume: device and inode on POSIX, volume serial
 // number and file id on Windows. Two paths that reach the same folder through
-// links give equal ids; the listing uses this to stop at loops.
+// links give equal ids; the listing uses this to walk each folder once.
 struct FolderId {
     std::uint64_t volume = 0;
     std::uint64_t fileHigh = 0;
@@ -57,7 +57,9 @@ struct FolderEntry {
 // particular order and without "." and "..". Links are followed for isFolder
 // (a dangling link is a plain entry). `id` receives the identity of the folder
 // itself (links followed). Returns false, with `entries` empty, when the
-// enumeration cannot start: missing, not a folder, no access. Never throws
+// enumeration cannot start: missing, not a folder, no access, or a folder of
+// the system's own pseudo file systems (processes, devices, kernel control
+// files: on Linux proc, sysfs, the /dev tmpfs and the like). Never throws
 // (except std::bad_alloc); an error in the middle of the enumeration ends it
 // with what was read so far.
 bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries);

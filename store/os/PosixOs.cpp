@@ -5,6 +5,10 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +50,51 @@ bool leadsToFolder(int dirFd, const char *name, unsigned char type)
     return ::fstatat(dirFd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Whether the open folder belongs to one of the kernel's own file systems
+// (processes, devices, control files). Their folders hold no notes, some are
+// huge or without end (every process's view of the whole tree), and reading
+// some of their files has effects.
+bool isSystemFolder([[maybe_unused]] int dirFd, [[maybe_unused]] const struct stat &folder)
+{
+#ifdef __linux__
+    struct statfs system {};
+    if (::fstatfs(dirFd, &system) != 0)
+        return true;
+    switch (static_cast<unsigned long>(system.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+    case 0x19800202: // mqueue
+        return true;
+    case TMPFS_MAGIC: {
+        // The devices' file system says it is a tmpfs; it is the one mounted
+        // on /dev, where the root's own file system does not reach.
+        struct stat dev {}, root {};
+        return ::stat("/dev", &dev) == 0 && folder.st_dev == dev.st_dev
+            && ::stat("/", &root) == 0 && dev.st_dev != root.st_dev;
+    }
+    default:
+        return false;
+    }
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 std::vector<std::string> environmentEntries()
@@ -72,7 +121,7 @@ bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> 
         return false;
     const int dirFd = ::dirfd(dir.get());
     struct stat info {};
-    if (::fstat(dirFd, &info) != 0)
+    if (::fstat(dirFd, &info) != 0 || isSystemFolder(dirFd, info))
         return false;
     id = FolderId{static_cast<std::uint64_t>(info.st_dev), 0,
                   static_cast<std::uint64_t>(info.st_ino)};

@@ -166,7 +166,7 @@ private slots:
         const auto clickAt = [main](QWidget *where, QPoint at) {
             QTest::mouseClick(main, Qt::LeftButton, {}, where->mapTo(Form1, at));
         };
-        const QPoint row = Form1->ListBox1->visualItemRect(Form1->ListBox1->item(0)).center();
+        const QPoint row = Form1->ListBox1->ItemRect(0).center();
         const QPoint menu =
             Form1->MainMenu1->actionGeometry(Form1->MenuItem1->menuAction()).center();
 
@@ -179,7 +179,7 @@ private slots:
             QVERIFY(!Form1->MenuItem1->isVisible());
         });
         QVERIFY(unit1::SelectedNote.empty());
-        QCOMPARE(Form1->ListBox1->currentRow(), -1);
+        QCOMPARE(Form1->ListBox1->currentIndex().row(), -1);
 
         // Afterwards the same click reaches the list again.
         clickAt(Form1->ListBox1->viewport(), row);

@@ -25,7 +25,7 @@ class MainWindowTest : public QObject {
 
     QPoint rowCentre(int row) const
     {
-        return Form1->ListBox1->visualItemRect(Form1->ListBox1->item(row)).center();
+        return Form1->ListBox1->ItemRect(row).center();
     }
 
     void clickRow(int row)

@@ -16,7 +16,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <utility>
 
 using namespace forms;
@@ -117,11 +120,10 @@ class NoteWindowTest : public QObject {
     // A click on the title in the main window's list.
     void pick(const QString &title)
     {
-        const QList<QListWidgetItem *> found =
-            Form1->ListBox1->findItems(title, Qt::MatchExactly);
-        QCOMPARE(found.size(), 1);
+        const QStringList titles = listed();
+        QCOMPARE(titles.count(title), 1);
         QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {},
-                          Form1->ListBox1->visualItemRect(found.first()).center());
+                          Form1->ListBox1->ItemRect(int(titles.indexOf(title))).center());
     }
 
     void expectMessage(const std::shared_ptr<support::SeenDialog> &seen, const QString &text)
@@ -305,6 +307,63 @@ private slots:
             QVERIFY(stateOf(notes_->fileOf("Weg")) == before);
             QCOMPARE(listed().size(), 2);
         }
+    }
+
+    // A file name that is not UTF-8 (written by an older program in Latin-1)
+    // shows with a replacement character, and open, save and delete reach that
+    // very file: not the file whose name is the replacement character itself.
+    void nameThatIsNotUtf8ReachesItsOwnFile()
+    {
+        // Qt cannot name such a file; the C++ streams take the bytes as they are.
+        const std::string folder = QFile::encodeName(notes_->folder()).toStdString();
+        const std::string latin1 = folder + "caf\xe9.txt";
+        const std::string replaced = folder + "caf\xef\xbf\xbd.txt";
+        const auto write = [](const std::string &path, const char *bytes) {
+            std::ofstream(path, std::ios::binary) << bytes;
+        };
+        const auto bytesAt = [](const std::string &path) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return std::string("(missing)");
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        write(latin1, "oud\r\n");
+        write(replaced, "ander\r\n");
+        start({});
+
+        int row = -1;
+        for (int i = 0; i < Form1->ListBox1->Count(); ++i) {
+            if (Form1->ListBox1->Item(i) == "caf\xe9")
+                row = i;
+        }
+        QVERIFY(row >= 0);
+        const QModelIndex index = Form1->ListBox1->model()->index(row, 0);
+        QCOMPARE(index.data().toString(), QStringLiteral("caf\ufffd"));
+        const auto pickRow = [&] {
+            QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {},
+                              Form1->ListBox1->ItemRect(row).center());
+        };
+
+        pickRow();
+        QCOMPARE(unit1::SelectedNote, std::string("caf\xe9"));
+        QCOMPARE(memoText(), QStringLiteral("oud\r\n"));
+        QTest::keyClick(Form3->Memo1, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(Form3->Memo1, Qt::Key_End);
+        QTest::keyClicks(Form3->Memo1, "x");
+        auto message = support::AnswerNextDialog(support::ClickButton("&OK"));
+        Form3->close();
+        expectMessage(message, kSaved);
+        QCOMPARE(bytesAt(latin1), std::string("oudx\r\n"));
+        QCOMPARE(bytesAt(replaced), std::string("ander\r\n"));
+
+        pickRow();
+        QCOMPARE(memoText(), QStringLiteral("oudx\r\n"));
+        auto question = support::AnswerNextDialog(support::ClickButton("&Yes"));
+        QTest::mouseClick(Form3->Button1, Qt::LeftButton);
+        QVERIFY(question->seen);
+        QCOMPARE(bytesAt(latin1), std::string("(missing)"));
+        QCOMPARE(bytesAt(replaced), std::string("ander\r\n"));
+        QCOMPARE(Form1->ListBox1->Count(), 1);
     }
 
     void removedNoteReachesTheErrorReport()

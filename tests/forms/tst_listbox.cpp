@@ -16,7 +16,7 @@ class ListBoxTest : public QObject {
     QStringList clicks_; // the selected text each click found, "-" for none
     bool clearOnClick_ = false;
 
-    QPoint rowCentre(int row) const { return list_->visualItemRect(list_->item(row)).center(); }
+    QPoint rowCentre(int row) const { return list_->ItemRect(row).center(); }
 
 private slots:
     void init()
@@ -130,6 +130,21 @@ private slots:
         list_->SetItems({"a", "b"});
         QCOMPARE(list_->ItemIndex(), -1);
         QCOMPARE(clicks_, QStringList());
+    }
+
+    // The items are bytes: what is not UTF-8 shows as a replacement character
+    // and still comes back as it was set.
+    void itemsKeepTheirBytes()
+    {
+        list_->SetItems({"caf\xe9", "caf\xc3\xa9", ""});
+        QCOMPARE(list_->Count(), 3);
+        QCOMPARE(list_->model()->index(0, 0).data().toString(), QStringLiteral("caf\ufffd"));
+        QCOMPARE(list_->model()->index(1, 0).data().toString(), QStringLiteral("caf\u00e9"));
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(0));
+        QCOMPARE(list_->SelectedText(), std::string("caf\xe9"));
+        QCOMPARE(list_->Item(1), std::string("caf\xc3\xa9"));
+        QCOMPARE(list_->Item(2), std::string());
+        QCOMPARE(list_->Item(3), std::string());
     }
 
     void rightClickThatChangesTheSelectionClicks()

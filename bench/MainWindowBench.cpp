@@ -1,0 +1,139 @@
+// How fast the main window rebuilds its list (ShowNotes) from a notes folder of
+// 1,000, 10,000 and 100,000 notes in 100 subfolders, next to the floor: a walk
+// of the same tree with readdir that only counts the files. ShowNotes is
+// timed until the list has been drawn anew. The ratios are printed at the end.
+//   cmake --build build --target benchmarks && build/bench/zimrel_mainwindow_bench
+
+#include "RatioReporter.h"
+
+#include "app/unit1.h"
+#include "forms/TApplication.h"
+
+#include <QCoreApplication>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFolders = 100;
+
+// localappdata/Zimrel holding `notes` notes in 100 subfolders, made once per
+// size, when a benchmark first needs it, under the temporary folder ($TMPDIR).
+class NotesTree {
+public:
+    explicit NotesTree(int notes)
+        : root_(fs::temp_directory_path() / ("zimrel-bench-tree-" + std::to_string(notes)))
+    {
+        fs::remove_all(root_);
+        for (int folder = 0; folder < kFolders; ++folder) {
+            const fs::path path = notes_() / ("map" + std::to_string(folder));
+            fs::create_directories(path);
+            for (int i = 0; i < notes / kFolders; ++i)
+                std::ofstream(path / ("notitie " + std::to_string(i) + ".txt")) << "tekst\r\n";
+        }
+    }
+    ~NotesTree() { fs::remove_all(root_); }
+    std::string localAppData() const { return root_.string(); }
+    std::string notes() const { return notes_().string(); }
+
+private:
+    fs::path notes_() const { return root_ / "Zimrel"; }
+    fs::path root_;
+};
+
+NotesTree &treeOf(int notes)
+{
+    static std::map<int, std::unique_ptr<NotesTree>> trees;
+    std::unique_ptr<NotesTree> &tree = trees[notes];
+    if (!tree)
+        tree = std::make_unique<NotesTree>(notes);
+    return *tree;
+}
+
+// The floor: every entry of the tree read once, folders entered by d_type.
+long countFiles(int at, const char *name)
+{
+    const int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    DIR *dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return 0;
+    }
+    long files = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type == DT_DIR)
+            files += countFiles(::dirfd(dir), entry->d_name);
+        else
+            ++files;
+    }
+    ::closedir(dir);
+    return files;
+}
+
+void ShowNotes(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    ::setenv("localappdata", treeOf(notes).localAppData().c_str(), 1);
+    for (auto _ : state) {
+        unit1::Form1->ShowNotes();
+        unit1::Form1->ListBox1->repaint();
+    }
+    if (unit1::Form1->ListBox1->Count() != notes)
+        state.SkipWithError("the list does not hold every note");
+}
+
+void ReaddirWalk(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    const std::string folder = treeOf(notes).notes();
+    long files = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(files = countFiles(AT_FDCWD, folder.c_str()));
+    if (files != notes)
+        state.SkipWithError("the walk missed files");
+}
+
+void sizes(benchmark::internal::Benchmark *bench)
+{
+    bench->Arg(1'000)->Arg(10'000)->Arg(100'000);
+    bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+}
+BENCHMARK(ShowNotes)->Apply(sizes);
+BENCHMARK(ReaddirWalk)->Apply(sizes);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    forms::TApplication application(argc, argv);
+    forms::Application->Initialize();
+    forms::Application->CreateForm(unit1::Form1);
+    unit1::Form1->Show();
+    QCoreApplication::processEvents();
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (const char *notes : {"1000", "10000", "100000"})
+        reporter.printRatio(std::string("ShowNotes/") + notes, std::string("ReaddirWalk/") + notes,
+                            "at most 1.5");
+    return 0;
+}

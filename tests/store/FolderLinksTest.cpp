@@ -1,0 +1,160 @@
+// Links between folders: every real folder is walked once, whatever number of
+// paths lead to it, and the system's own pseudo file systems are never walked.
+#ifndef _WIN32
+
+#include "NotesFolderTest.h"
+
+#include "store/NoteStore.h"
+#include "store/core/NoteListing.h"
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FolderLinksTest : public NotesFolderTest {
+protected:
+    // The listing of the notes folder: its titles and how many folders it read.
+    struct Walk {
+        std::vector<std::string> titles;
+        std::size_t folders = 0;
+    };
+    Walk walk(const std::string &notes) const
+    {
+        store::core::NoteListing listing(notes);
+        const std::size_t folders = listing.foldersWalked();
+        return {listing.takeTitles(), folders};
+    }
+};
+
+// Two links in every folder lead to the next one: 2^18 paths to the deepest,
+// and each folder is still walked once, under the first path in list order.
+TEST_F(FolderLinksTest, ConvergingLinksWalkEachFolderOnce)
+{
+    constexpr int kLevels = 18;
+    fs::create_directories(notesPath());
+    for (int level = 1; level <= kLevels; ++level) {
+        const fs::path here = root() / ("niveau" + std::to_string(level));
+        fs::create_directories(here);
+        std::ofstream(here / "n.txt") << level;
+        if (level < kLevels) {
+            const std::string next = "../niveau" + std::to_string(level + 1);
+            fs::create_directory_symlink(next, here / "a");
+            fs::create_directory_symlink(next, here / "b");
+        }
+    }
+    fs::create_directory_symlink("../niveau1", notesPath() / "a");
+    fs::create_directory_symlink("../niveau1", notesPath() / "b");
+
+    const Walk found = walk(folder());
+    EXPECT_EQ(found.folders, std::size_t(kLevels + 1));
+    ASSERT_EQ(found.titles.size(), std::size_t(kLevels));
+    std::string deepest;
+    for (int level = 1; level <= kLevels; ++level)
+        deepest += "a\\";
+    EXPECT_EQ(found.titles.front(), deepest + "n");
+    EXPECT_EQ(found.titles.back(), "a\\n");
+    EXPECT_EQ(loadedText(found.titles.front()), std::to_string(kLevels) + "\r\n");
+}
+
+TEST_F(FolderLinksTest, LoopsOfLinksEndAtTheFirstFolderMetAgain)
+{
+    put("a/n.txt");
+    put("b/m.txt");
+    fs::create_directory_symlink("../b", notesPath() / "a" / "naarB");
+    fs::create_directory_symlink("../a", notesPath() / "b" / "naarA");
+    fs::create_directory_symlink("../..", notesPath() / "b" / "omhoog");
+    fs::create_directory_symlink("lus", notesPath() / "lus"); // a link to itself
+
+    const Walk found = walk(folder());
+    EXPECT_EQ(found.titles, (std::vector<std::string>{"a\\naarB\\m", "a\\n"}));
+    // The notes folder, a, b (as a\naarB) and the temporary folder above.
+    EXPECT_EQ(found.folders, 4u);
+}
+
+// The kernel's own folders hold no notes: never walked, however linked.
+TEST_F(FolderLinksTest, LinksIntoSystemFoldersAreNotWalked)
+{
+    put("a.txt");
+    const std::pair<const char *, const char *> links[] = {
+        {"/proc", "processen"},
+        {"/sys", "systeem"},
+        {"/proc/self/fd", "bestanden"},
+        {"/proc/self/root/proc", "omweg"},
+    };
+    for (const auto &[target, name] : links)
+        fs::create_directory_symlink(target, notesPath() / name);
+
+    const Walk found = walk(folder());
+    EXPECT_EQ(found.titles, std::vector<std::string>{"a"});
+    EXPECT_EQ(found.folders, 1u);
+}
+
+// A link to "/" walks the whole file system once, and nothing of the system's
+// pseudo file systems. A child makes a small root of its own with proc, sysfs
+// and the devices mounted where they belong, so the walk stays short.
+TEST_F(FolderLinksTest, LinkToTheRootWalksTheFileSystemOnce)
+{
+    const fs::path fake = root() / "wortel";
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string result;
+        try {
+            if (::unshare(CLONE_NEWNS) != 0
+                || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+                result = std::string("skip: no private mount namespace: ") + std::strerror(errno);
+            } else {
+                fs::create_directories(fake);
+                ::mount("tmpfs", fake.c_str(), "tmpfs", 0, "size=1m");
+                for (const char *name : {"proc", "sys", "dev", "home/u/Zimrel"})
+                    fs::create_directories(fake / name);
+                std::ofstream(fake / "home" / "elders.txt") << "x";
+                std::ofstream(fake / "home" / "u" / "Zimrel" / "a.txt") << "x";
+                fs::create_directory_symlink("/", fake / "home" / "u" / "Zimrel" / "wortel");
+                if (::mount("proc", (fake / "proc").c_str(), "proc", 0, nullptr) != 0
+                    || ::mount("sysfs", (fake / "sys").c_str(), "sysfs", 0, nullptr) != 0
+                    || ::mount("devtmpfs", (fake / "dev").c_str(), "devtmpfs", 0, nullptr) != 0
+                    || ::chroot(fake.c_str()) != 0 || ::chdir("/") != 0) {
+                    result = std::string("skip: cannot mount or enter a root: ")
+                        + std::strerror(errno);
+                } else {
+                    store::core::NoteListing listing("/home/u/Zimrel/");
+                    result = std::to_string(listing.foldersWalked());
+                    for (const std::string &title : listing.takeTitles())
+                        result += " " + title;
+                }
+            }
+        } catch (const std::exception &error) {
+            result = std::string("failed: ") + error.what();
+        }
+        const ssize_t written = ::write(channel[1], result.data(), result.size());
+        ::_exit(written == ssize_t(result.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string outcome;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        outcome.append(buffer, std::size_t(got));
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    if (outcome.starts_with("skip: "))
+        GTEST_SKIP() << outcome.substr(6);
+    // The notes folder, "/", home and u; the notes folder is not walked again.
+    EXPECT_EQ(outcome, "4 wortel\\home\\elders a");
+}
+
+} // namespace
+
+#endif
