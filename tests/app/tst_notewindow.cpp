@@ -10,6 +10,7 @@
 #include "app/unit3.h"
 #include "forms/TApplication.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -197,6 +198,10 @@ private slots:
             << QByteArray("a\nb") << typed("x", keys({{Qt::Key_End, {}}}))
             << QByteArray("ax\r\nb\r\n");
         QTest::newRow("empty note") << QByteArray() << typed("nieuw") << QByteArray("nieuw\r\n");
+        QTest::newRow("Shift+Enter, a line break like Enter")
+            << QByteArray("a\r\n")
+            << typed("b", keys({{Qt::Key_End, {}}, {Qt::Key_Return, Qt::ShiftModifier}}))
+            << QByteArray("a\r\nb\r\n");
     }
 
     void changedTextIsSavedOnClose()
@@ -321,6 +326,24 @@ private slots:
             QVERIFY(stateOf(notes_->fileOf("Weg")) == before);
             QCOMPARE(listed().size(), 2);
         }
+    }
+
+    // What the user types right after picking a note goes into its text, also
+    // a Space or an Enter, which on the button would ask to delete the note.
+    void typingAtOnceGoesIntoTheText()
+    {
+        start({{"Boodschappen", "melk\r\n"}});
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        pick("Boodschappen");
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        QCOMPARE(QApplication::focusWidget(), Form3->Memo1);
+        QTest::keyClicks(QApplication::focusWidget(), "kaas ");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(memoText(), QStringLiteral("kaas \r\nmelk\r\n"));
+        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+        Form3->close();
+        expectMessage(saved, kSaved);
+        QCOMPARE(notes_->bytesOf("Boodschappen"), QByteArray("kaas \r\nmelk\r\n"));
     }
 
     void removedNoteReachesTheErrorReport()
