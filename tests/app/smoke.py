@@ -23,7 +23,7 @@ import traceback
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 from Xlib import X, Xatom, display  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
@@ -58,7 +58,7 @@ def find_all(accessible, test, found=None):
             found.append(accessible)
         children = [accessible.get_child_at_index(i)
                     for i in range(accessible.get_child_count())]
-    except gi.repository.GLib.Error:
+    except GLib.Error:
         return found  # gone while we looked
     for child in children:
         find_all(child, test, found)
@@ -104,6 +104,11 @@ class Program:
                                         stdout=subprocess.DEVNULL)
         self.x = display.Display()
         self.output = ""
+        self.main = None
+        self.app = None
+
+    def attach(self):
+        """Waits for the main window and for the program on the accessibility bus."""
         self.main = self.window("Zimrel")
         self.app = wait_for("the program on the accessibility bus", self._application,
                             self.process)
@@ -115,7 +120,7 @@ class Program:
             try:
                 if app is not None and app.get_process_id() == self.process.pid:
                     return app
-            except gi.repository.GLib.Error:
+            except GLib.Error:
                 continue
         return None
 
@@ -403,6 +408,7 @@ def main():
             try:
                 environment, folder = notes_in(root, files) if files is not None else ({}, None)
                 program = Program(program_path, root, environment)
+                program.attach()
                 walk(program, folder)
                 print(f"ok   {name}")
             except Exception as error:  # noqa: BLE001 - every walk is reported
