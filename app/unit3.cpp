@@ -22,6 +22,10 @@ TForm3::TForm3(QWidget *parent) : forms::TForm(parent)
 {
     setupUi(this);
     Loaded();
+    // The text area comes first in the tab order, but the focus chain is a circle
+    // that Qt enters at the first control made, which is the button here: the
+    // first keystroke after picking a note would press "Verwijderen".
+    Memo1->setFocus();
     forms::Connect(Button1, &forms::TButton::clicked, this, &TForm3::Button1Click);
     OnClose = [this](QObject *Sender, forms::TCloseAction &CloseAction) {
         FormClose(Sender, CloseAction);

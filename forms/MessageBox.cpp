@@ -3,9 +3,26 @@
 #include "forms/TApplication.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace forms::Internal {
+namespace {
+
+// The boxes open now, innermost last.
+std::vector<QPointer<QMessageBox>> openBoxes;
+
+} // namespace
+
+void DismissMessageBoxes()
+{
+    for (const QPointer<QMessageBox> &box : std::vector(openBoxes)) {
+        if (box)
+            box->reject();
+    }
+}
 
 QString DialogText(const std::string &text)
 {
@@ -25,6 +42,11 @@ TModalResult RunMessageBox(const QString &caption, QMessageBox::Icon icon,
                            const std::vector<MessageBoxButton> &buttons, int defaultIndex,
                            int escapeIndex)
 {
+    const TModalResult escapeResult =
+        escapeIndex >= 0 ? buttons.at(std::size_t(escapeIndex)).result : mrCancel;
+    if (Application && Application->Unattended())
+        return escapeResult;
+
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(caption);
     box.setIcon(icon);
@@ -42,14 +64,16 @@ TModalResult RunMessageBox(const QString &caption, QMessageBox::Icon icon,
     if (escapeIndex >= 0)
         box.setEscapeButton(added.at(std::size_t(escapeIndex)));
 
+    openBoxes.emplace_back(&box);
     box.exec();
+    openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), &box));
 
     for (std::size_t i = 0; i < added.size(); ++i) {
         if (box.clickedButton() == added[i])
             return buttons[i].result;
     }
     // Left without a button: only when the application ends under it.
-    return escapeIndex >= 0 ? buttons[std::size_t(escapeIndex)].result : mrCancel;
+    return escapeResult;
 }
 
 } // namespace forms::Internal

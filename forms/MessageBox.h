@@ -26,6 +26,11 @@ TModalResult RunMessageBox(const QString &caption, QMessageBox::Icon icon,
 // The caption of plain messages and of the error report: the application's title.
 QString applicationCaption();
 
+// Closes every message box that RunMessageBox has open, each as Escape would
+// answer it. Without a user to answer (TApplication::Unattended) RunMessageBox
+// shows none and gives that answer at once.
+void DismissMessageBoxes();
+
 // Text as a dialog shows it: UTF-8 made a QString with every CR LF and CR made a
 // line break of Qt's own.
 QString DialogText(const std::string &text);

@@ -1,6 +1,9 @@
 #include "forms/TApplication.h"
 
+#include "forms/CloseRequestFilter.h"
+#include "forms/EndSignals.h"
 #include "forms/EventGuard.h"
+#include "forms/MessageBox.h"
 #include "forms/Pictures.h"
 #include "forms/TForm.h"
 
@@ -10,9 +13,11 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QSessionManager>
 
 #include <algorithm>
+#include <utility>
 #include <stdexcept>
 
 namespace forms {
@@ -32,6 +37,10 @@ TApplication::TApplication(int &argc, char **argv)
 
 TApplication::~TApplication()
 {
+    if (closeRequests_ && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(closeRequests_.get());
+    closeRequests_.reset();
+    endSignals_.reset();
     while (!forms_.empty()) {
         Owned last = std::move(forms_.back());
         forms_.pop_back();
@@ -62,18 +71,45 @@ void TApplication::Initialize()
 
 #if QT_CONFIG(sessionmanager)
     // The desktop session ending asks the windows like any other way out, so a
-    // window can keep its work (or refuse to end when it cannot).
+    // window can keep its work (or refuse to end when it cannot and may say so).
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, &context_,
                      [this](QSessionManager &manager) {
-                         if (manager.allowsInteraction()) {
-                             bool mayEnd = false;
-                             RunGuarded([this, &mayEnd] { mayEnd = CanEnd(); });
+                         const bool mayAsk = manager.allowsInteraction();
+                         bool mayEnd = true;
+                         RunGuarded([this, mayAsk, &mayEnd] { mayEnd = SessionEnds(mayAsk); });
+                         if (mayAsk) {
                              manager.release();
                              if (!mayEnd)
                                  manager.cancel();
                          }
                      });
 #endif
+    if (!endSignals_) {
+        endSignals_ = std::make_unique<Internal::EndSignals>(
+            [this] { RunGuarded([this] { EndUnattended(); }); });
+    }
+    if (!closeRequests_) {
+        closeRequests_ = std::make_unique<Internal::CloseRequestFilter>(
+            [this](WId window) { return closeRequested(window); });
+        QCoreApplication::instance()->installNativeEventFilter(closeRequests_.get());
+    }
+}
+
+bool TApplication::closeRequested(WId window)
+{
+    // Only the main window's: closing it from outside (its task bar entry, its
+    // close box) ends the application even while a modal window blocks it; that
+    // window then closes through its own loop. Every other request goes to Qt,
+    // which drops those for blocked windows.
+    TForm *main = MainForm();
+    if (!main || main->internalWinId() != window)
+        return false;
+    QWindow *modal = QGuiApplication::modalWindow();
+    if (!modal || modal == main->windowHandle())
+        return false;
+    QMetaObject::invokeMethod(
+        &context_, [main] { RunGuarded([main] { main->Close(); }); }, Qt::QueuedConnection);
+    return true;
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> forget)
@@ -112,6 +148,34 @@ bool TApplication::CanEnd()
             return false;
     }
     return true;
+}
+
+void TApplication::askEveryWindow()
+{
+    for (const Owned &owned : forms_)
+        RunGuarded([&owned] { owned.form->CanEnd(); });
+}
+
+bool TApplication::SessionEnds(bool mayAsk)
+{
+    if (mayAsk)
+        return CanEnd();
+    const bool wasUnattended = std::exchange(unattended_, true);
+    const auto restore = qScopeGuard([this, wasUnattended] { unattended_ = wasUnattended; });
+    askEveryWindow();
+    return true;
+}
+
+void TApplication::EndUnattended()
+{
+    unattended_ = true;
+    if (!terminated_) {
+        askEveryWindow();
+        terminated_ = true;
+        QMetaObject::invokeMethod(&context_, [this] { endLoops(); }, Qt::QueuedConnection);
+    }
+    // A dialog waiting for an answer would hold the loop under it open.
+    Internal::DismissMessageBoxes();
 }
 
 void TApplication::Terminate()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,11 @@ class QEventLoop;
 namespace forms {
 
 class TForm;
+
+namespace Internal {
+class CloseRequestFilter;
+class EndSignals;
+} // namespace Internal
 
 // The application object: owns the windows, runs the event loop and ends the
 // application. There is one, reachable as `Application` while it lives; the
@@ -32,6 +38,9 @@ public:
     // (the pictures in the resource folder ":/MAINICON" when the program carries
     // them), and no quitting
     // by Qt itself when a window closes: only Terminate ends the application.
+    // From here on the desktop session's end is handled (SessionEnds), SIGTERM
+    // and SIGHUP end the application (EndUnattended), and a close request for
+    // the main window while a modal window blocks it closes the main window.
     void Initialize();
 
     // Creates a window of class T, hidden, owned by the application, into `form`.
@@ -59,6 +68,23 @@ public:
     // Asks every window, in creation order, whether the application may end now.
     bool CanEnd();
 
+    // The desktop session ends. When the session lets the program speak and
+    // refuse (`mayAsk`), the windows are asked as by CanEnd, with their dialogs,
+    // and the answer says whether the application may end. Otherwise every
+    // window keeps its work as in CanEnd, but no dialog waits for an answer
+    // (see Unattended), and the answer is true: the session ends regardless.
+    bool SessionEnds(bool mayAsk);
+
+    // Ends the application with nobody to answer (the process was told to end):
+    // every window keeps its work as in CanEnd, no dialog waits for an answer
+    // and the ones open close as with Escape; then the application ends as
+    // after Terminate, whatever the windows answered.
+    void EndUnattended();
+
+    // True while no dialog may wait for a user: a dialog then answers at once as
+    // Escape would, without showing.
+    bool Unattended() const { return unattended_; }
+
     TForm *MainForm() const;
     int FormCount() const { return int(forms_.size()); }
     TForm *Forms(int index) const;
@@ -79,12 +105,19 @@ private:
 
     void Adopt(std::unique_ptr<TForm> form, std::function<void()> forget);
     void endLoops();
+    // Asks every window CanEnd, also after one refused, each in the event guard.
+    void askEveryWindow();
+    // A close request from the window system; true when it was taken.
+    bool closeRequested(WId window);
 
     std::unique_ptr<QApplication> qtApplication_;
     std::vector<Owned> forms_;
     std::vector<QEventLoop *> loops_;
     QObject context_; // owns queued calls, so none outlives this object
+    std::unique_ptr<Internal::EndSignals> endSignals_;
+    std::unique_ptr<Internal::CloseRequestFilter> closeRequests_;
     bool terminated_ = false;
+    bool unattended_ = false;
 };
 
 // The one application object, or null before it is made and after its end.

@@ -2,6 +2,8 @@
 
 #include "forms/Fonts.h"
 
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QTextDocument>
 
 #include <cstdint>
@@ -111,6 +113,35 @@ bool TMemo::GivesBackAsSet(std::string_view text)
         i += length;
     }
     return true;
+}
+
+void TMemo::keyPressEvent(QKeyEvent *event)
+{
+    const bool lineBreakKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!lineBreakKey || !event->matches(QKeySequence::InsertLineSeparator)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    // The same key as Enter alone (the keypad's mark kept), so that everything
+    // Enter does (read-only, undo, overwrite) holds for it too.
+    QKeyEvent enter(event->type(), event->key(), event->modifiers() & Qt::KeypadModifier,
+                    event->text(), event->isAutoRepeat(), ushort(event->count()));
+    QPlainTextEdit::keyPressEvent(&enter);
+    event->setAccepted(enter.isAccepted());
+}
+
+void TMemo::insertFromMimeData(const QMimeData *source)
+{
+    if (!source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // CR LF, LF, CR and U+2029 already make line breaks of the text area's own.
+    QString text = source->text();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    QMimeData plain;
+    plain.setText(text);
+    QPlainTextEdit::insertFromMimeData(&plain);
 }
 
 void TMemo::setFontHeight(int pixels)

@@ -32,6 +32,13 @@ public:
 
     int fontHeight() const { return font().pixelSize(); }
     void setFontHeight(int pixels);
+
+protected:
+    // Qt makes a line separator (U+2028) inside the line of Shift+Enter and of a
+    // pasted or dropped U+2028. A note file knows one line break only, so both
+    // become a line break like Enter's.
+    void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
 };
 
 } // namespace forms

@@ -23,8 +23,10 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 trap 'exit 1' INT TERM HUP
 wineboot </dev/null >/dev/null 2>&1
 
+# Part of the test command: warnings are errors here.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DZIMREL_STORE_ONLY=ON
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DZIMREL_STORE_ONLY=ON \
+    -DZIMREL_WERROR=ON
 cmake --build "$build" -j2
 # A loop of links for the listing: Wine shows a host link to a folder as a
 # Windows link, but a program under Wine cannot make one itself.

@@ -56,20 +56,42 @@ std::string resolveNoteFile(const std::string &folder, std::string_view title)
     return first == nullptr ? path : parent + first->name;
 }
 
+std::string localAppData()
+{
+    for (const std::string &entry : os::environmentEntries()) {
+        if (isVariable(entry, "localappdata"))
+            return entry.substr(entry.find('=') + 1);
+    }
+    return {};
+}
+
+std::string notesFolderIn(const std::string &base)
+{
+    return base + os::kSeparator + "Zimrel" + os::kSeparator;
+}
+
+// The notes folder is made one level deep: its parent must exist. The folder
+// that "localappdata" names always does on Windows; the user's data folder that
+// stands in for it elsewhere may not exist yet in a new account, so that one is
+// made first, with its missing parents.
+void createNotesFolder(const std::string &folder)
+{
+    if (localAppData().empty()) {
+        const std::string data = os::fallbackDataFolder();
+        if (!data.empty() && folder == notesFolderIn(data))
+            os::createDataFolder(data);
+    }
+    os::createFolder(folder);
+}
+
 } // namespace
 
 std::string GetNotesFolder()
 {
-    std::string value;
-    for (const std::string &entry : os::environmentEntries()) {
-        if (isVariable(entry, "localappdata")) {
-            value = entry.substr(entry.find('=') + 1);
-            break;
-        }
-    }
+    std::string value = localAppData();
     if (value.empty())
         value = os::fallbackDataFolder();
-    return value + os::kSeparator + "Zimrel" + os::kSeparator;
+    return notesFolderIn(value);
 }
 
 std::vector<std::string> ListNoteTitles(const std::string &folder)
@@ -94,7 +116,7 @@ void ReadNoteFile(const std::string &folder, const std::string &title, const Lin
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text)
 {
     requireValidTitle(title);
-    os::createFolder(folder);
+    createNotesFolder(folder);
     // A loaded text already ends in CR LF; adding another at every save would
     // make the note grow by an empty line each time it is saved.
     const std::string_view ending = text.ends_with(kLineEnd) ? std::string_view() : kLineEnd;

@@ -41,6 +41,8 @@ using LineSink = std::function<void(std::string_view line)>;
 void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine);
 
 // Stores `text` as the note `title`, creating `folder` (one level) if needed.
+// When `folder` is the notes folder in the user's data folder (no "localappdata"
+// set), that data folder is created first where it is missing, with its parents.
 // The file holds the text followed by CR LF, unless the text ends in CR LF
 // already. The new text goes to a temporary file that replaces the note only
 // when complete: on any failure the old file stays exactly as it was. A

@@ -36,6 +36,16 @@ std::vector<std::string> environmentEntries();
 // fallback (Windows: the notes folder then sits at the root of the current drive).
 std::string fallbackDataFolder();
 
+// Creates the data folder that fallbackDataFolder named, with every missing
+// folder on its way, each of them for the user only (mode 0700, as the XDG base
+// directory rules ask). A new account need not have it yet. The outcome is
+// ignored, as for createFolder. Windows has no such folder.
+#ifdef _WIN32
+inline void createDataFolder(const std::string &) noexcept {}
+#else
+void createDataFolder(const std::string &path) noexcept;
+#endif
+
 // Identity of a folder on its volume: device and inode on POSIX, volume serial
 // number and file id on Windows. Two paths that reach the same folder through
 // links give equal ids; the listing uses this to walk each folder once.

@@ -146,6 +146,22 @@ void createFolder(const std::string &path) noexcept
     ::mkdir(path.c_str(), 0777);
 }
 
+void createDataFolder(const std::string &path) noexcept
+{
+    try {
+        // Every folder from the root down; those that exist stay as they are.
+        for (std::size_t end = path.find('/', 1); ; end = path.find('/', end + 1)) {
+            const std::string step = path.substr(0, end);
+            if (!step.empty() && step.back() != '/')
+                ::mkdir(step.c_str(), 0700);
+            if (end == std::string::npos)
+                break;
+        }
+    } catch (...) {
+        // Out of memory: ignored like every other outcome; the save reports it.
+    }
+}
+
 void deleteFile(const std::string &path) noexcept
 {
     ::unlink(path.c_str());

@@ -1,134 +1,432 @@
-"""Drives the real program under a virtual X server (see smoke.sh).
+"""End-to-end walks through the real program, as a user makes them (see smoke.sh).
 
-smoke.py PROGRAM TITLE...: starts PROGRAM, waits until its window "Zimrel" is
-mapped, checks its window class and, through the accessibility interface, its
-menu bar and its note list "Notities" against the TITLEs; then closes the
-window as a window manager does (WM_DELETE_WINDOW) and expects the program to
-end with exit code 0.
+smoke.py PROGRAM: starts a window manager on the X server that smoke.sh made,
+then runs every walk of WALKS with a fresh program instance in a fresh home
+folder of its own. A walk acts only through real key and mouse events (XTest,
+through xdotool) and the window manager (close boxes), and reads the program's
+state through the accessibility bus and the X server. Nothing waits a fixed
+time: every wait polls for a state, with a generous bound for a loaded machine.
+A walk that fails is reported and its program killed; the next walk starts
+from scratch all the same. Exits 1 when any walk failed.
 """
 
+import os
+import shutil
+import signal
+import stat
 import subprocess
 import sys
+import tempfile
 import time
+import traceback
 
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
-from Xlib import X, display  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
+from Xlib import X, Xatom, display  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
 TIMEOUT = 60
+SAVED = "De notitie is opgeslagen!"
 
 
-def fail(message, program):
-    program.kill()
-    _, errors = program.communicate()
-    sys.exit(f"smoke test failed: {message}\n--- program's stderr ---\n{errors}")
+class WalkFailed(Exception):
+    pass
 
 
-def wait_for(what, probe, program):
-    """Polls `probe` until it gives a value; the program may take a while to
-    start under a loaded machine, so the bound is generous."""
-    deadline = time.monotonic() + TIMEOUT
+def wait_for(what, probe, program=None, timeout=TIMEOUT):
+    """Polls `probe` until it gives a value, and gives that value."""
+    deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        if program.poll() is not None:
-            fail(f"program ended early (exit code {program.returncode}) "
-                 f"while waiting for {what}", program)
+        if program is not None and program.poll() is not None:
+            raise WalkFailed(f"the program ended (exit code {program.returncode}) "
+                             f"while waiting for {what}")
         value = probe()
         if value:
             return value
-        time.sleep(0.1)
-    fail(f"timed out waiting for {what}", program)
+        time.sleep(0.05)
+    raise WalkFailed(f"timed out waiting for {what}")
 
 
-def find(accessible, test):
+def find_all(accessible, test, found=None):
+    found = [] if found is None else found
     if accessible is None:
-        return None
-    if test(accessible):
-        return accessible
-    for i in range(accessible.get_child_count()):
-        found = find(accessible.get_child_at_index(i), test)
-        if found:
-            return found
-    return None
-
-
-def application(name):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and app.get_name() == name:
-            return app
-    return None
-
-
-def note_list(app):
-    return find(app, lambda a: a.get_role() in (Atspi.Role.LIST, Atspi.Role.LIST_BOX)
-                and a.get_name() == "Notities")
-
-
-def menu_titles(app):
-    bar = find(app, lambda a: a.get_role() == Atspi.Role.MENU_BAR)
-    if bar is None:
-        return []
-    return [bar.get_child_at_index(i).get_name() for i in range(bar.get_child_count())]
-
-
-def window_class(window_id):
-    screen = display.Display()
-    found = screen.create_resource_object("window", window_id).get_wm_class()
-    screen.close()
+        return found
+    try:
+        if test(accessible):
+            found.append(accessible)
+        children = [accessible.get_child_at_index(i)
+                    for i in range(accessible.get_child_count())]
+    except GLib.Error:
+        return found  # gone while we looked
+    for child in children:
+        find_all(child, test, found)
     return found
 
 
-def close_window(window_id):
-    screen = display.Display()
-    window = screen.create_resource_object("window", window_id)
-    protocols = screen.intern_atom("WM_PROTOCOLS")
-    delete = screen.intern_atom("WM_DELETE_WINDOW")
-    message = event.ClientMessage(window=window, client_type=protocols,
-                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    window.send_event(message, event_mask=X.NoEventMask)
-    screen.flush()
+def find(accessible, test):
+    found = find_all(accessible, test)
+    return found[0] if found else None
+
+
+def text_of(accessible):
+    return Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
+
+
+def showing(accessible):
+    return accessible.get_state_set().contains(Atspi.StateType.SHOWING)
+
+
+def xdotool(*arguments):
+    result = subprocess.run(["xdotool", *arguments], capture_output=True, text=True,
+                            timeout=TIMEOUT, check=False)
+    if result.returncode != 0:
+        raise WalkFailed(f"xdotool {' '.join(arguments)}: {result.stderr.strip()}")
+    return result.stdout
+
+
+class Program:
+    """One instance of the program in a home folder of its own, with the
+    environment a new user has: no XDG variables and no "localappdata" unless
+    the walk sets one."""
+
+    def __init__(self, path, root, environment):
+        self.root = root
+        self.home = os.path.join(root, "home")
+        os.makedirs(self.home)
+        env = {name: value for name, value in os.environ.items()
+               if not name.startswith("XDG_") and name.lower() != "localappdata"}
+        env["HOME"] = self.home
+        env.update(environment)
+        self.errors = open(os.path.join(root, "stderr"), "w+")
+        self.process = subprocess.Popen([path], env=env, stderr=self.errors,
+                                        stdout=subprocess.DEVNULL)
+        self.x = display.Display()
+        self.output = ""
+        self.main = None
+        self.app = None
+
+    def attach(self):
+        """Waits for the main window and for the program on the accessibility bus."""
+        self.main = self.window("Zimrel")
+        self.app = wait_for("the program on the accessibility bus", self._application,
+                            self.process)
+
+    def _application(self):
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return app
+            except GLib.Error:
+                continue
+        return None
+
+    def stop(self):
+        """Ends the program if it still runs; gives what it wrote to stderr."""
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        if not self.errors.closed:
+            self.x.close()
+            self.errors.seek(0)
+            self.output = self.errors.read()
+            self.errors.close()
+        return self.output
+
+    # Windows, as the X server and the window manager see them.
+
+    def window(self, title):
+        """The id of this program's mapped window with that title."""
+        def probe():
+            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                  str(self.process.pid), "--name", f"^{title}$"],
+                                 capture_output=True, text=True, check=False).stdout
+            return int(out.split()[0]) if out.split() else None
+        return wait_for(f"the window {title!r}", probe, self.process)
+
+    def active(self, window):
+        """Waits until the window manager has given the window the focus."""
+        def probe():
+            out = subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
+                                 text=True, check=False).stdout.strip()
+            return out == str(window)
+        wait_for(f"window {window} to be active", probe, self.process)
+
+    def gone(self, window):
+        def probe():
+            attributes = self.x.create_resource_object("window", window).get_attributes()
+            return attributes.map_state == X.IsUnmapped
+        wait_for(f"window {window} to close", probe, self.process)
+
+    def click_close_box(self, window):
+        """A click on the close box of the window's frame (the rightmost button
+        of the title bar the window manager draws)."""
+        client = self.x.create_resource_object("window", window)
+        extents = client.get_full_property(self.x.intern_atom("_NET_FRAME_EXTENTS"),
+                                           Xatom.CARDINAL)
+        left, right, top, _ = extents.value
+        origin = client.translate_coords(self.x.screen().root, 0, 0)
+        geometry = client.get_geometry()
+        x = -origin.x + geometry.width + right - top // 2
+        y = -origin.y - top // 2
+        xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def close_request(self, window):
+        """WM_DELETE_WINDOW, as a window manager or a task bar sends it."""
+        client = self.x.create_resource_object("window", window)
+        protocols = self.x.intern_atom("WM_PROTOCOLS")
+        delete = self.x.intern_atom("WM_DELETE_WINDOW")
+        message = event.ClientMessage(window=client, client_type=protocols,
+                                      data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        client.send_event(message, event_mask=X.NoEventMask)
+        self.x.flush()
+
+    # Controls, as a screen reader sees them.
+
+    def control(self, what, test):
+        return wait_for(what, lambda: next(
+            (a for a in find_all(self.app, test) if showing(a)), None), self.process)
+
+    def click(self, accessible):
+        extents = accessible.get_extents(Atspi.CoordType.SCREEN)
+        x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
+        xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def click_named(self, role, name):
+        self.click(self.control(f"{name!r}", lambda a: a.get_role() == role
+                                and a.get_name() == name))
+
+    def choose(self, menu, entry):
+        """Opens the menu bar's `menu` and clicks its `entry`."""
+        def item(parent_role, name):
+            return self.control(f"the menu entry {name!r}", lambda a: a.get_name() == name
+                                and a.get_role() == Atspi.Role.MENU_ITEM
+                                and a.get_parent().get_role() == parent_role)
+        self.click(item(Atspi.Role.MENU_BAR, menu))
+        self.click(item(Atspi.Role.POPUP_MENU, entry))
+
+    def titles(self):
+        box = self.control("the note list", lambda a: a.get_name() == "Notities"
+                           and a.get_role() in (Atspi.Role.LIST, Atspi.Role.LIST_BOX))
+        return [box.get_child_at_index(i) for i in range(box.get_child_count())]
+
+    def pick(self, title):
+        item = wait_for(f"the title {title!r}", lambda: next(
+            (a for a in self.titles() if a.get_name() == title), None), self.process)
+        self.click(item)
+
+    def text_area(self, window_title, containing=""):
+        """The text area of the window; waits until its text holds `containing`."""
+        frame = self.control(f"the window {window_title!r}",
+                             lambda a: a.get_role() in (Atspi.Role.FRAME, Atspi.Role.DIALOG)
+                             and a.get_name() == window_title)
+        area = wait_for("its text area", lambda: find(
+            frame, lambda a: a.get_role() == Atspi.Role.TEXT
+            and a.get_state_set().contains(Atspi.StateType.MULTI_LINE)), self.process)
+        wait_for(f"{containing!r} in the text area",
+                 lambda: containing in text_of(area), self.process)
+        return area
+
+    def answer_message(self, text, button="OK"):
+        """Waits for the message with that text and presses its button."""
+        box = self.control(f"the message {text!r}", lambda a: a.get_role() in (
+            Atspi.Role.DIALOG, Atspi.Role.ALERT, Atspi.Role.FRAME, Atspi.Role.WINDOW)
+            and find(a, lambda b: b.get_role() == Atspi.Role.LABEL and b.get_name() == text))
+        self.click(find(box, lambda a: a.get_role() == Atspi.Role.PUSH_BUTTON
+                        and a.get_name() == button))
+
+    def type(self, text):
+        xdotool("type", "--delay", "20", text)
+
+    def keys(self, *keys):
+        xdotool("key", "--delay", "20", *keys)
+
+    def exit_code(self):
+        try:
+            return self.process.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise WalkFailed("the program did not end") from None
+
+
+def expect(what, actual, expected):
+    if actual != expected:
+        raise WalkFailed(f"{what}: {actual!r}, expected {expected!r}")
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+def notes_in(root, files):
+    """A notes folder under "localappdata" with these files."""
+    folder = os.path.join(root, "lokaal", "Zimrel")
+    for name, data in files.items():
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(data)
+    return {"localappdata": os.path.join(root, "lokaal")}, folder
+
+
+# The walks. Each gets its program, started in the environment its `notes`
+# gave, and the notes folder.
+
+def start_up(p, folder):
+    # The list as a screen reader reads it, the window class and the menu bar;
+    # the window manager's close request ends the program with 0.
+    expect("titles", sorted(a.get_name() for a in p.titles()),
+           ["Alfa", "Boodschappen", "Werk\\plan"])
+    expect("window class", p.x.create_resource_object("window", p.main).get_wm_class(),
+           ("zimrel", "Zimrel"))
+    bar = p.control("the menu bar", lambda a: a.get_role() == Atspi.Role.MENU_BAR)
+    expect("menu bar", [bar.get_child_at_index(i).get_name()
+                        for i in range(bar.get_child_count())], ["Bestand", "Notitie", "Over"])
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def click_and_type(p, folder):
+    # What is typed right after the click goes into the note, Space included.
+    p.pick("Boodschappen")
+    note = p.window("Boodschappen")
+    p.active(note)
+    p.type("kaas ")
+    p.text_area("Boodschappen", "kaas melk")
+    p.click_close_box(note)
+    p.answer_message(SAVED)
+    p.gone(note)
+    expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"kaas melk\r\n")
+    p.click_close_box(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def shift_enter(p, folder):
+    # Shift+Enter is a line break like Enter: CR LF in the file.
+    p.pick("Alfa")
+    note = p.window("Alfa")
+    p.active(note)
+    p.keys("End", "shift+Return")
+    p.type("b")
+    p.text_area("Alfa", "b")
+    p.click_close_box(note)
+    p.answer_message(SAVED)
+    p.gone(note)
+    expect("note file", read(os.path.join(folder, "Alfa.txt")), b"a\r\nb\r\n")
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def first_run(p, folder):
+    # A new account: no ~/.local/share yet. The first note is saved there.
+    expect("titles", p.titles(), [])
+    p.choose("Notitie", "Nieuw")
+    new = p.window("Nieuwe notitie")
+    p.active(new)
+    p.type("hallo")
+    p.keys("shift+Tab")
+    p.type("Eerste")
+    p.click_named(Atspi.Role.PUSH_BUTTON, "Opslaan")
+    p.answer_message(SAVED)
+    p.gone(new)
+    data = os.path.join(p.home, ".local", "share")
+    expect("note file", read(os.path.join(data, "Zimrel", "Eerste.txt")), b"hallo\r\n")
+    for made in (os.path.join(p.home, ".local"), data):
+        expect(f"mode of {made}", stat.S_IMODE(os.stat(made).st_mode), 0o700)
+    wait_for("the new title in the list",
+             lambda: [a.get_name() for a in p.titles()] == ["Eerste"], p.process)
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def close_main_under_about(p, folder):
+    # The main window's close box while the modal about window is open.
+    p.choose("Over", "Over")
+    about = p.window("Over Zimrel")
+    p.active(about)
+    p.click_close_box(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def close_main_under_new_note(p, folder):
+    # The same with the new-note window, by the close request a task bar sends.
+    p.choose("Notitie", "Nieuw")
+    p.active(p.window("Nieuwe notitie"))
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def sigterm(p, folder):
+    # Ended by the system with a changed note open: saved, no message, exit 0.
+    p.pick("Boodschappen")
+    p.active(p.window("Boodschappen"))
+    p.type("brood ")
+    p.text_area("Boodschappen", "brood melk")
+    p.process.send_signal(signal.SIGTERM)
+    expect("exit code", p.exit_code(), 0)
+    expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"brood melk\r\n")
+
+
+NOTES = {"Alfa.txt": b"a\r\n", "Boodschappen.txt": b"melk\r\n", "Werk/plan.txt": b"plan\r\n"}
+
+# name, walk, files in a notes folder under "localappdata" (None: no variable at all)
+WALKS = [
+    ("start-up and close", start_up, NOTES),
+    ("click a title and type at once", click_and_type, NOTES),
+    ("Shift+Enter, close box", shift_enter, NOTES),
+    ("first run without a data folder", first_run, None),
+    ("main window closed under the about window", close_main_under_about, NOTES),
+    ("main window closed under the new-note window", close_main_under_new_note, NOTES),
+    ("SIGTERM with a changed note", sigterm, NOTES),
+]
+
+
+def start_window_manager():
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    x = display.Display()
+    check = x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+    wait_for("the window manager",
+             lambda: x.screen().root.get_full_property(check, Xatom.WINDOW), manager)
+    x.close()
+    return manager
 
 
 def main():
-    program_path, expected = sys.argv[1], sorted(sys.argv[2:])
-    program = subprocess.Popen([program_path], stderr=subprocess.PIPE, text=True)
-
-    search = subprocess.run(
-        ["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Zimrel$"],
-        capture_output=True, text=True, timeout=TIMEOUT, check=False)
-    if search.returncode != 0 or not search.stdout.split():
-        fail("the window Zimrel was not mapped", program)
-    window_id = int(search.stdout.split()[0])
-
-    app = wait_for("the application on the accessibility bus",
-                   lambda: application("Zimrel"), program)
-    frame = find(app, lambda a: a.get_role() == Atspi.Role.FRAME)
-    if frame is None or frame.get_name() != "Zimrel":
-        fail("no window named Zimrel on the accessibility bus", program)
-    # The desktop knows the program by its name (task bar, window class).
-    if window_class(window_id) is None or window_class(window_id)[1] != "Zimrel":
-        fail(f"window class {window_class(window_id)}, expected Zimrel", program)
-    menus = menu_titles(app)
-    if menus != ["Bestand", "Notitie", "Over"]:
-        fail(f"the menu bar shows {menus}", program)
-    titles_list = wait_for("the note list", lambda: note_list(app), program)
-    titles = sorted(titles_list.get_child_at_index(i).get_name()
-                    for i in range(titles_list.get_child_count()))
-    if titles != expected:
-        fail(f"the list shows {titles}, expected {expected}", program)
-
-    close_window(window_id)
+    program_path = os.path.abspath(sys.argv[1])
+    only = sys.argv[2:]
+    manager = start_window_manager()
+    failed = []
     try:
-        code = program.wait(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        fail("the program did not end after its window was closed", program)
-    if code != 0:
-        fail(f"exit code {code}", program)
-    print(f"smoke test passed: window Zimrel with {len(titles)} notes, exit code 0")
+        for name, walk, files in WALKS:
+            if only and name not in only:
+                continue
+            root = tempfile.mkdtemp(prefix="zimrel-walk-")
+            program = None
+            try:
+                environment, folder = notes_in(root, files) if files is not None else ({}, None)
+                program = Program(program_path, root, environment)
+                program.attach()
+                walk(program, folder)
+                print(f"ok   {name}")
+            except Exception as error:  # noqa: BLE001 - every walk is reported
+                failed.append(name)
+                detail = (str(error) if isinstance(error, WalkFailed)
+                          else traceback.format_exc())
+                errors = program.stop() if program else ""
+                print(f"FAIL {name}: {detail}\n--- program's stderr ---\n{errors}")
+            finally:
+                if program:
+                    program.stop()
+                shutil.rmtree(root, ignore_errors=True)
+            sys.stdout.flush()
+    finally:
+        manager.terminate()
+        manager.wait()
+    if failed:
+        sys.exit(f"{len(failed)} of the walks failed: {', '.join(failed)}")
 
 
 if __name__ == "__main__":

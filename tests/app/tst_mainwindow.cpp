@@ -173,7 +173,7 @@ private slots:
         clickRow(row);
         QCOMPARE(SelectedNote, std::string("Boodschappen"));
         QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
-        SelectedNote = "x";
+        SelectedNote = std::string("x");
         clickRow(row); // the same title again: picked again
         QCOMPARE(SelectedNote, std::string("Boodschappen"));
     }
@@ -182,7 +182,7 @@ private slots:
     void clickOnAnEmptyTitlePicksNothing()
     {
         Form1->ListBox1->SetItems({"a", "", "b"});
-        SelectedNote = "x";
+        SelectedNote = std::string("x");
         clickRow(1);
         QCOMPARE(SelectedNote, std::string());
         QCOMPARE(Form1->ListBox1->ItemIndex(), -1);
@@ -194,7 +194,7 @@ private slots:
         notes_ = std::make_unique<support::TempNotesFolder>();
         application_ = support::startProgram();
         Form1->Show();
-        SelectedNote = "x";
+        SelectedNote = std::string("x");
         QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, QPoint(30, 30));
         QCOMPARE(SelectedNote, std::string());
     }

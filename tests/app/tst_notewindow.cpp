@@ -11,6 +11,7 @@
 #include "app/unit3.h"
 #include "forms/TApplication.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -183,6 +184,10 @@ private slots:
             << QByteArray("a\nb") << typed("x", keys({{Qt::Key_End, {}}}))
             << QByteArray("ax\r\nb\r\n");
         QTest::newRow("empty note") << QByteArray() << typed("nieuw") << QByteArray("nieuw\r\n");
+        QTest::newRow("Shift+Enter, a line break like Enter")
+            << QByteArray("a\r\n")
+            << typed("b", keys({{Qt::Key_End, {}}, {Qt::Key_Return, Qt::ShiftModifier}}))
+            << QByteArray("a\r\nb\r\n");
     }
 
     void changedTextIsSavedOnClose()
@@ -364,6 +369,24 @@ private slots:
         QCOMPARE(bytesAt(latin1), std::string("(missing)"));
         QCOMPARE(bytesAt(replaced), std::string("ander\r\n"));
         QCOMPARE(Form1->ListBox1->Count(), 1);
+    }
+
+    // What the user types right after picking a note goes into its text, also
+    // a Space or an Enter, which on the button would ask to delete the note.
+    void typingAtOnceGoesIntoTheText()
+    {
+        start({{"Boodschappen", "melk\r\n"}});
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        pick("Boodschappen");
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        QCOMPARE(QApplication::focusWidget(), Form3->Memo1);
+        QTest::keyClicks(QApplication::focusWidget(), "kaas ");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(memoText(), QStringLiteral("kaas \r\nmelk\r\n"));
+        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+        Form3->close();
+        expectMessage(saved, kSaved);
+        QCOMPARE(notes_->bytesOf("Boodschappen"), QByteArray("kaas \r\nmelk\r\n"));
     }
 
     void removedNoteReachesTheErrorReport()

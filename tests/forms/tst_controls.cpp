@@ -6,6 +6,9 @@
 #include "forms/TLabel.h"
 #include "forms/TMemo.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QTest>
 #include <QTextDocument>
 
@@ -80,14 +83,74 @@ private slots:
         }
     }
 
+    // Every key that breaks a line makes the note's one line break, CR LF:
+    // Shift+Enter too, which in Qt makes a line separator inside the line.
+    void memoTypingMakesCrLf_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Shift+Enter") << int(Qt::Key_Return) << int(Qt::ShiftModifier);
+        QTest::newRow("Shift+keypad Enter")
+            << int(Qt::Key_Enter) << int(Qt::ShiftModifier | Qt::KeypadModifier);
+    }
+
     void memoTypingMakesCrLf()
     {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
         TMemo memo;
         memo.show();
         QTest::keyClicks(&memo, "ab");
-        QTest::keyClick(&memo, Qt::Key_Return);
+        QTest::keyClick(&memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTest::keyClicks(&memo, "c");
         QCOMPARE(memo.Text(), std::string("ab\r\nc"));
+        QCOMPARE(memo.document()->blockCount(), 2);
+        // A read-only text area takes none of them.
+        memo.setReadOnly(true);
+        QTest::keyClick(&memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(memo.Text(), std::string("ab\r\nc"));
+    }
+
+    // Pasted text keeps its characters, and every kind of line break in it
+    // becomes CR LF, so the note file holds no line break but CR LF.
+    void memoPasteMakesCrLf_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("LF") << QString("a\nb") << QByteArray("xa\r\nby");
+        QTest::newRow("CR") << QString("a\rb") << QByteArray("xa\r\nby");
+        QTest::newRow("CR LF") << QString("a\r\nb") << QByteArray("xa\r\nby");
+        QTest::newRow("line separator")
+            << QString::fromUtf16(u"a\u2028b") << QByteArray("xa\r\nby");
+        QTest::newRow("paragraph separator")
+            << QString::fromUtf16(u"a\u2029b") << QByteArray("xa\r\nby");
+        QTest::newRow("all of them, one after another")
+            << QString::fromUtf16(u"1\r\n2\n3\r4\u20285\u20296\n\r7\r\r\n8")
+            << QByteArray("x1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n\r\n7\r\n\r\n8y");
+        QTest::newRow("ends in a line break")
+            << QString::fromUtf16(u"a\u2028") << QByteArray("xa\r\ny");
+        QTest::newRow("NUL is text") << QString::fromLatin1("a\0b", 3)
+                                     << QByteArray("xa\0by", 5);
+        QTest::newRow("no-break space is text")
+            << QString::fromUtf16(u"a\u00a0b") << QByteArray("xa\xc2\xa0" "by");
+    }
+
+    void memoPasteMakesCrLf()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(QByteArray, text);
+        TMemo memo;
+        memo.show();
+        QTest::keyClicks(&memo, "xy");
+        QTest::keyClick(&memo, Qt::Key_Left);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(&memo, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(QByteArray::fromStdString(memo.Text()), text);
+        // Undone as one step, as any paste.
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo.Text(), std::string("xy"));
     }
 
     void memoDefaults()

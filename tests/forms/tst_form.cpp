@@ -2,6 +2,7 @@
 
 #include "DialogAnswers.h"
 
+#include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
 #include "forms/TApplication.h"
 #include "forms/TButton.h"
@@ -12,6 +13,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <signal.h>
 
 using namespace forms;
 
@@ -36,10 +39,15 @@ public:
 
     void Button1Click(QObject *) { onButton(); }
 
-    bool CanEnd() override { return mayEnd; }
+    bool CanEnd() override
+    {
+        onCanEnd();
+        return mayEnd;
+    }
 
     TButton *Button1;
     std::function<void()> onButton = [] {};
+    std::function<void()> onCanEnd = [] {};
     bool mayEnd = true;
 };
 
@@ -207,6 +215,107 @@ private slots:
         QVERIFY(Application->Terminated());
         QCOMPARE(events_, QStringList({"second closes with 1"}));
         QVERIFY(!Second->isVisible());
+    }
+
+    // SIGTERM and SIGHUP end the application through its event loop: each
+    // window keeps its work first, without a dialog waiting for anyone, and
+    // the application ends even when a window could not keep it.
+    void endSignalEndsTheApplication_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<bool>("mayEnd");
+        QTest::newRow("SIGTERM") << SIGTERM << true;
+        QTest::newRow("SIGHUP") << SIGHUP << true;
+        QTest::newRow("SIGTERM, a window that cannot end") << SIGTERM << false;
+    }
+
+    void endSignalEndsTheApplication()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(bool, mayEnd);
+        Second->mayEnd = mayEnd;
+        Second->onCanEnd = [this] {
+            events_ << "second keeps its work";
+            ShowMessage("Opgeslagen");
+            events_ << "message passed";
+        };
+        Main->Show();
+        Second->Show();
+        QMetaObject::invokeMethod(
+            Main, [signalNumber] { ::raise(signalNumber); }, Qt::QueuedConnection);
+        Application->Run(); // returns only when the application ends
+        QVERIFY(Application->Terminated());
+        // No close handler, and no dialog: cleanup fails on any that showed.
+        QCOMPARE(events_, QStringList({"second keeps its work", "message passed"}));
+    }
+
+    // A signal that comes while a question and a modal window are open closes
+    // the question as Escape would and the modal window through its loop.
+    void endSignalClosesOpenDialogsAndModalWindows()
+    {
+        Main->Show();
+        Second->onButton = [this] {
+            const TModalResult answer =
+                MessageDlg("Doorgaan?", mtConfirmation, {mbYes, mbCancel});
+            events_ << QString("answer %1").arg(int(answer));
+        };
+        support::WhenShown<ProbeForm>([](ProbeForm *form) {
+            support::AnswerNextDialog([](QMessageBox *) { ::raise(SIGTERM); });
+            QTest::mouseClick(form->Button1, Qt::LeftButton);
+        });
+        QMetaObject::invokeMethod(
+            Main, [this] { events_ << QString("modal result %1").arg(int(Second->ShowModal())); },
+            Qt::QueuedConnection);
+        Application->Run();
+        QVERIFY(Application->Terminated());
+        QCOMPARE(events_, QStringList({"answer 2", "second closes with 1", "modal result 2"}));
+    }
+
+    // The desktop session ends: where the session lets the program speak, the
+    // windows are asked with their dialogs and a window that cannot keep its
+    // work refuses the end; where it does not, each keeps its work silently
+    // and nothing refuses. Either way the application itself goes on until
+    // the session ends it.
+    void sessionEndKeepsEveryWindowsWork_data()
+    {
+        QTest::addColumn<bool>("mayAsk");
+        QTest::addColumn<bool>("mainMayEnd");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("events");
+        const QStringList all{"main asked", "second keeps its work", "message passed"};
+        QTest::newRow("may ask") << true << true << true << all;
+        // The first refusal is the answer; the windows after it are not asked.
+        QTest::newRow("may ask, a window that cannot end")
+            << true << false << false << QStringList({"main asked"});
+        QTest::newRow("may not ask") << false << true << true << all;
+        QTest::newRow("may not ask, a window that cannot end") << false << false << true << all;
+    }
+
+    void sessionEndKeepsEveryWindowsWork()
+    {
+        QFETCH(bool, mayAsk);
+        QFETCH(bool, mainMayEnd);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, events);
+        Main->mayEnd = mainMayEnd;
+        Main->onCanEnd = [this] { events_ << "main asked"; };
+        Second->onCanEnd = [this] {
+            events_ << "second keeps its work";
+            ShowMessage("Opgeslagen");
+            events_ << "message passed";
+        };
+        // Only a session that lets the program speak shows the message.
+        std::shared_ptr<support::SeenDialog> message;
+        if (mayAsk && mainMayEnd)
+            message = support::AnswerNextDialog(support::ClickButton("&OK"));
+        Main->Show();
+
+        QCOMPARE(Application->SessionEnds(mayAsk), answer);
+        QCOMPARE(events_, events);
+        if (message)
+            QVERIFY(message->seen);
+        QVERIFY(!Application->Terminated());
+        QVERIFY(!Application->Unattended());
     }
 
     void showModalTwiceShowsAgain()

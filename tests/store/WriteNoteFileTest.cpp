@@ -49,7 +49,8 @@ TEST_F(WriteNoteFileFolderTest, SaveOverwritesTheNoteOfTheSameTitle)
 TEST_F(WriteNoteFileFolderTest, SavingTheLoadedTextKeepsItUnchanged)
 {
     store::WriteNoteFile(folder(), "a", "a");
-    const std::string edited = loadedText("a").insert(1, "b");
+    const std::string loaded = loadedText("a");
+    const std::string edited = loaded.substr(0, 1) + "b" + loaded.substr(1);
     ASSERT_EQ(edited, "ab\r\n");
     for (int save = 0; save < 3; ++save) {
         store::WriteNoteFile(folder(), "a", loadedText("a"));
