@@ -3,9 +3,11 @@
 #include "app/unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
+#include "store/EInOutError.h"
 #include "store/NoteStore.h"
 
 #include <functional>
+#include <system_error>
 
 namespace unit2 {
 
@@ -51,17 +53,22 @@ void TForm2::Button2Click(QObject *)
         forms::ShowMessage("Vul a.u.b. iets in bij de invoervelden.");
         return;
     }
+    static constexpr const char *kNotSaved =
+        "Er is iets misgegaan bij het maken van de notitie. Controleer of de naam geen "
+        "ongeldige tekens bevat en probeer het opnieuw";
     try {
         store::WriteNoteFile(unit1::Path, Title, Note);
         forms::ShowMessage("De notitie is opgeslagen!");
         // On a modal window this only asks for the closing; it happens once we return.
         Close();
         unit1::Form1->ShowNotes();
-    } catch (...) {
+    } catch (const store::EInOutError &) {
         // A failed write leaves both fields as typed, so the user can mend the
-        // title and save again; nothing of this reaches the error report.
-        forms::ShowMessage("Er is iets misgegaan bij het maken van de notitie. Controleer of de "
-                           "naam geen ongeldige tekens bevat en probeer het opnieuw");
+        // title and save again. Only the failures of saving are answered here:
+        // anything else is a fault of the program and reaches the error report.
+        forms::ShowMessage(kNotSaved);
+    } catch (const std::system_error &) {
+        forms::ShowMessage(kNotSaved);
     }
 }
 

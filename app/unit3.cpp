@@ -4,10 +4,12 @@
 #include "app/unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
+#include "store/EInOutError.h"
 #include "store/NoteStore.h"
 
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace unit3 {
@@ -76,14 +78,20 @@ bool TForm3::saveChanges()
     const std::string NoteNew = Memo1->Text();
     if (NoteNew == Note)
         return true;
+    static constexpr const char *kNotSaved =
+        "Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw";
     try {
         store::WriteNoteFile(unit1::Path, Title, NoteNew);
         Note = NoteNew;
         forms::ShowMessage("De notitie is opgeslagen!");
         unit1::Form1->ShowNotes();
-    } catch (...) {
-        forms::ShowMessage("Er is iets misgegaan bij het opslaan van de notitie. Probeer het "
-                           "opnieuw");
+    } catch (const store::EInOutError &) {
+        // Only the failures of saving are answered here: anything else is a
+        // fault of the program and reaches the error report.
+        forms::ShowMessage(kNotSaved);
+        return false;
+    } catch (const std::system_error &) {
+        forms::ShowMessage(kNotSaved);
         return false;
     }
     return true;
