@@ -38,6 +38,9 @@ class LayoutTest : public QObject {
 
     int argc_ = 0;
     std::unique_ptr<TApplication> application_;
+    // The application clears the window's pointer when it destroys the window
+    // in cleanup(), so the pointer must outlive the test function.
+    TLayoutProbe *Probe = nullptr;
 
 private slots:
     void init() { application_ = std::make_unique<TApplication>(argc_, nullptr); }
@@ -45,7 +48,6 @@ private slots:
 
     void builtAsLaidOut()
     {
-        TLayoutProbe *Probe = nullptr;
         Application->CreateForm(Probe);
         QVERIFY(!Probe->isVisible());
         Probe->Show();
@@ -71,7 +73,6 @@ private slots:
 
     void resizingMovesNothing()
     {
-        TLayoutProbe *Probe = nullptr;
         Application->CreateForm(Probe);
         Probe->Show();
         Probe->resize(900, 700);

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <cstring>
 #include <fstream>
 
@@ -149,14 +150,37 @@ TEST_F(PosixStoreTest, FileSizeLimitIsDiskFullAndKeepsTheOldNote)
     EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
 }
 
+// Runs `action` with no file descriptor to spare, and gives them back before
+// anything looks at what it threw: UndefinedBehaviorSanitizer's vptr check
+// reads an object through a pipe of its own, and without descriptors it could
+// only report "invalid vptr" for every object.
+std::string outcomeWithoutFileHandles(const std::function<void()> &action)
+{
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    const rlimit none{0, old.rlim_max};
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    std::exception_ptr thrown;
+    try {
+        action();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    return outcomeOf([&] {
+        if (thrown)
+            std::rethrow_exception(thrown);
+    });
+}
+
 TEST_F(PosixStoreTest, NoFileHandleLeftIsTooManyOpenFiles)
 {
     put("a.txt", "oud\r\n");
     const std::string outcome = inChild([&] {
-        const rlimit none{0, 0};
-        ::setrlimit(RLIMIT_NOFILE, &none);
-        return outcomeOf([&] { loadedText("a"); }) + ", "
-            + outcomeOf([&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+        const std::string read = outcomeWithoutFileHandles([&] { loadedText("a"); });
+        const std::string saved = outcomeWithoutFileHandles(
+            [&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+        return read + ", " + saved;
     });
     EXPECT_EQ(outcome, "code 4 Too many open files, code 4 Too many open files");
     EXPECT_EQ(bytesOf("a.txt"), "oud\r\n");
