@@ -4,9 +4,11 @@
 #include "app/unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
+#include "store/EInOutError.h"
 #include "store/NoteStore.h"
 
 #include <functional>
+#include <system_error>
 
 namespace unit2 {
 
@@ -58,9 +60,12 @@ void TForm2::Button2Click(QObject *)
         // On a modal window this only asks for the closing; it happens once we return.
         Close();
         unit1::Form1->ShowNotes();
-    } catch (...) {
+    } catch (const store::EInOutError &) {
         // A failed write leaves both fields as typed, so the user can mend the
-        // title and save again; nothing of this reaches the error report.
+        // title and save again. Only the failures of saving are answered here:
+        // anything else is a fault of the program and reaches the error report.
+        forms::ShowMessage(messages::newNoteFailed);
+    } catch (const std::system_error &) {
         forms::ShowMessage(messages::newNoteFailed);
     }
 }

@@ -5,10 +5,12 @@
 #include "app/unit1.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
+#include "store/EInOutError.h"
 #include "store/NoteStore.h"
 
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace unit3 {
@@ -86,7 +88,12 @@ bool TForm3::saveChanges()
         Note = NoteNew;
         forms::ShowMessage(messages::noteSaved);
         unit1::Form1->ShowNotes();
-    } catch (...) {
+    } catch (const store::EInOutError &) {
+        // Only the failures of saving are answered here: anything else is a
+        // fault of the program and reaches the error report.
+        forms::ShowMessage(messages::saveFailed);
+        return false;
+    } catch (const std::system_error &) {
         forms::ShowMessage(messages::saveFailed);
         return false;
     }

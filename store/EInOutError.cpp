@@ -4,6 +4,8 @@
 
 namespace store {
 
+EInOutError::EInOutError(IoError code) : EInOutError(static_cast<int>(code)) {}
+
 EInOutError::EInOutError(int code) : EInOutError(code, messageFor(code)) {}
 
 EInOutError::EInOutError(int code, const std::string &message)
@@ -11,13 +13,13 @@ EInOutError::EInOutError(int code, const std::string &message)
 
 std::string EInOutError::messageFor(int code)
 {
-    switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "Access denied";
-    case 15: return "Invalid drive specified";
-    case 101: return "Disk Full";
+    switch (static_cast<IoError>(code)) {
+    case IoError::FileNotFound: return "File not found";
+    case IoError::InvalidFilename: return "Invalid filename";
+    case IoError::TooManyOpenFiles: return "Too many open files";
+    case IoError::AccessDenied: return "Access denied";
+    case IoError::InvalidDrive: return "Invalid drive specified";
+    case IoError::DiskFull: return "Disk Full";
     default: return unknownMessageFor(code);
     }
 }

@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 namespace store {
 
 namespace {
 
-constexpr int kInvalidFilename = 3;
 constexpr std::string_view kLineEnd = "\r\n";
 
 bool isVariable(std::string_view entry, std::string_view name)
@@ -29,7 +29,7 @@ bool isVariable(std::string_view entry, std::string_view name)
 void requireValidTitle(std::string_view title)
 {
     if (!core::isValidTitle(title))
-        throw EInOutError(kInvalidFilename);
+        throw EInOutError(IoError::InvalidFilename);
 }
 
 // The note file of a title. Where the file system tells letter case apart, a
@@ -84,9 +84,19 @@ void createNotesFolder(const std::string &folder)
     os::createFolder(folder);
 }
 
-} // namespace
+// Runs one operation of the store so that what leaves it is an EInOutError:
+// memory running out on the way is one too.
+template <typename Operation>
+auto asStoreError(Operation &&operation) -> decltype(operation())
+{
+    try {
+        return operation();
+    } catch (const std::bad_alloc &) {
+        throw EInOutError(IoError::NotEnoughMemory);
+    }
+}
 
-std::string GetNotesFolder()
+std::string notesFolder()
 {
     std::string value = localAppData();
     if (value.empty())
@@ -94,40 +104,63 @@ std::string GetNotesFolder()
     return notesFolderIn(value);
 }
 
+} // namespace
+
+std::string GetNotesFolder()
+{
+    return asStoreError(notesFolder);
+}
+
 std::vector<std::string> ListNoteTitles(const std::string &folder)
 {
-    return core::NoteListing(folder).takeTitles();
+    return asStoreError([&] { return core::NoteListing(folder).takeTitles(); });
 }
 
 std::string NoteFileName(const std::string &folder, const std::string &title)
 {
-    return folder + title + std::string(core::kNoteExtension);
+    return asStoreError([&] { return folder + title + std::string(core::kNoteExtension); });
 }
 
 void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine)
 {
-    requireValidTitle(title);
-    core::LineSplitter splitter(onLine);
-    os::readFile(resolveNoteFile(folder, title),
-                 [&splitter](std::string_view block) { splitter.feed(block); });
-    splitter.finish();
+    // What the caller's own sink throws is the caller's and passes unchanged.
+    bool inSink = false;
+    try {
+        requireValidTitle(title);
+        core::LineSplitter splitter([&onLine, &inSink](std::string_view line) {
+            inSink = true;
+            onLine(line);
+            inSink = false;
+        });
+        os::readFile(resolveNoteFile(folder, title),
+                     [&splitter](std::string_view block) { splitter.feed(block); });
+        splitter.finish();
+    } catch (const std::bad_alloc &) {
+        if (inSink)
+            throw;
+        throw EInOutError(IoError::NotEnoughMemory);
+    }
 }
 
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text)
 {
-    requireValidTitle(title);
-    createNotesFolder(folder);
-    // A loaded text already ends in CR LF; adding another at every save would
-    // make the note grow by an empty line each time it is saved.
-    const std::string_view ending = text.ends_with(kLineEnd) ? std::string_view() : kLineEnd;
-    const std::array<std::string_view, 2> parts{text, ending};
-    os::replaceFile(resolveNoteFile(folder, title), parts);
+    asStoreError([&] {
+        requireValidTitle(title);
+        createNotesFolder(folder);
+        // A loaded text already ends in CR LF; adding another at every save would
+        // make the note grow by an empty line each time it is saved.
+        const std::string_view ending = text.ends_with(kLineEnd) ? std::string_view() : kLineEnd;
+        const std::array<std::string_view, 2> parts{text, ending};
+        os::replaceFile(resolveNoteFile(folder, title), parts);
+    });
 }
 
 void DeleteNoteFile(const std::string &folder, const std::string &title)
 {
-    requireValidTitle(title);
-    os::deleteFile(resolveNoteFile(folder, title));
+    asStoreError([&] {
+        requireValidTitle(title);
+        os::deleteFile(resolveNoteFile(folder, title));
+    });
 }
 
 } // namespace store

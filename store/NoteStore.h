@@ -11,9 +11,13 @@
 // one). Nothing here keeps state.
 //
 // Read, write and delete refuse with EInOutError code 3 ("Invalid filename") a
-// title that could reach outside the folder or a file no listing shows: empty,
-// holding a NUL byte, starting with a separator or a drive letter, ending in a
-// separator, or with a ".." component.
+// title that could reach outside the folder or a file that the listing would
+// not show under that very title (core/NoteNames.h says which): so every note
+// a save accepts is listed afterwards, and its listed title reads it back.
+//
+// Nothing but EInOutError leaves these operations (store/EInOutError.h gives
+// the codes): memory running out is code 8 too. The exceptions of a caller's
+// own line sink pass through unchanged.
 namespace store {
 
 // The notes folder, ending in a separator: "Zimrel" in the folder named by the
@@ -36,7 +40,11 @@ std::string NoteFileName(const std::string &folder, const std::string &title);
 // CR) to `onLine` as soon as it is read; every other byte is text. A view passed
 // to `onLine` is valid during that call only. Where the file system tells
 // letter case apart, the title also opens its file with the extension in
-// another case (Report.TXT). Throws EInOutError; lines already handed over stay.
+// another case (Report.TXT). Only a plain file up to 256 MiB is read (the text
+// area could hold no more): a folder, a device or a pipe named like a note is
+// refused with code 5 ("Access denied"), a larger file with code 8 ("Unknown
+// Run-Time error : 008", not enough memory), before a line is handed over.
+// Throws EInOutError; lines already handed over stay.
 using LineSink = std::function<void(std::string_view line)>;
 void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine);
 
@@ -45,12 +53,14 @@ void ReadNoteFile(const std::string &folder, const std::string &title, const Lin
 // set), that data folder is created first where it is missing, with its parents.
 // The file holds the text followed by CR LF, unless the text ends in CR LF
 // already. The new text goes to a temporary file that replaces the note only
-// when complete: on any failure the old file stays exactly as it was. A
-// read-only note is refused with code 5. Throws EInOutError.
+// when complete: on any failure the old file stays exactly as it was, and a
+// kill leaves no more than a hidden temporary file that the next save into
+// that folder removes. The note keeps who may read and write it. A read-only
+// note is refused with code 5. Throws EInOutError.
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text);
 
-// Deletes the note `title`; a failure of the deletion itself is ignored. Throws
-// EInOutError (code 3) only for a refused title.
+// Deletes the note `title`; a failure of the deletion itself is ignored, and a
+// read-only note stays. Throws EInOutError (code 3) only for a refused title.
 void DeleteNoteFile(const std::string &folder, const std::string &title);
 
 } // namespace store

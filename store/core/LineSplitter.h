@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace store::core {
 
@@ -14,14 +15,14 @@ namespace store::core {
 // blocks is gathered in a buffer.
 class LineSplitter {
 public:
-    explicit LineSplitter(const LineSink &onLine) : onLine_(onLine) {}
+    explicit LineSplitter(LineSink onLine) : onLine_(std::move(onLine)) {}
 
     void feed(std::string_view block);
     // The end of the file: hands out an unfinished last line.
     void finish();
 
 private:
-    const LineSink &onLine_;
+    LineSink onLine_;
     std::string partial_;
     bool inLine_ = false;     // partial_ holds the start of a line (maybe empty)
     bool afterCr_ = false;    // the previous block ended in CR; an LF now belongs to it

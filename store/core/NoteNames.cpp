@@ -23,26 +23,50 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// One name of a title, between separators. `last` is the file's own name,
+// the others are folders.
+bool isPlainName(std::string_view name, bool first, bool last)
+{
+    // Empty (a leading, trailing or doubled separator) and "." would be
+    // dropped by the system, so that the title names a file that is listed
+    // under another title; ".." leaves the folder.
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    // A drive letter makes the path absolute, or relative to a drive's own
+    // current folder on Windows.
+    if (first && name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':')
+        return false;
+#ifdef _WIN32
+    // Windows drops dots and blanks at the end of a folder's name.
+    if (!last && (name.back() == '.' || name.back() == ' '))
+        return false;
+#else
+    // The listing never enters a hidden folder.
+    if (!last && name.front() == '.')
+        return false;
+#endif
+    return true;
+}
+
 } // namespace
 
 bool isValidTitle(std::string_view title)
 {
     if (title.empty() || title.find('\0') != std::string_view::npos)
         return false;
-    if (isSeparator(title.front()) || isSeparator(title.back()))
-        return false;
-    if (title.size() >= 2 && isAsciiLetter(title[0]) && title[1] == ':')
-        return false;
-    std::size_t start = 0;
-    while (start <= title.size()) {
-        std::size_t end = start;
+    bool first = true;
+    for (;;) {
+        std::size_t end = 0;
         while (end < title.size() && !isSeparator(title[end]))
             ++end;
-        if (title.substr(start, end - start) == "..")
+        const bool last = end == title.size();
+        if (!isPlainName(title.substr(0, end), first, last))
             return false;
-        start = end + 1;
+        if (last)
+            return true;
+        title.remove_prefix(end + 1);
+        first = false;
     }
-    return true;
 }
 
 std::string notePath(const std::string &folder, std::string_view title)

@@ -10,10 +10,12 @@ namespace store::core {
 inline constexpr std::string_view kNoteExtension = ".txt";
 
 // Whether a title names a file inside the notes folder that the store may
-// touch. Refused: the empty title, a NUL byte, a leading separator (absolute or
-// UNC), a drive letter and any ".." component, which would reach a file
-// outside the folder, and a trailing separator, which would name the file
-// ".txt" that no listing shows.
+// touch, and that the listing shows under this very title (a forward slash
+// read as a backslash). Every name between separators is checked: refused are
+// the empty title, a NUL byte, an empty name (a leading, trailing or doubled
+// separator), "." and "..", a drive letter at the start, and a folder name
+// the listing never enters or the system would change (POSIX: a hidden
+// folder, starting with a dot; Windows: ending in a dot or a blank).
 bool isValidTitle(std::string_view title);
 
 // folder + title + ".txt", with the title's separators turned into the

@@ -9,15 +9,12 @@
 #include <vector>
 
 // The operating-system calls the note store stands on. One backend implements them
-// (os/PosixOs.cpp, os/Win32Os.cpp); everything above them is the same on every
-// platform. Paths are UTF-8 and already joined with kSeparator by the caller; a
-// backend converts them to what the system wants (UTF-16 on Windows) and adds
-// nothing but a long-path prefix if it needs one. Errors that the operations
-// report leave as store::EInOutError with the code of the run-time error table
-// (2 file not found, 3 path not found or name too long, 4 too many open files,
-// 5 access denied or in use, 101 disk full, system error + 131 for the
-// write-protected medium family, otherwise the system's own error number with
-// the "Unknown Run-Time error" message).
+// (os/PosixOs.cpp and os/PosixFiles.cpp, os/Win32Os.cpp); everything above them is
+// the same on every platform. Paths are UTF-8 and already joined with kSeparator by
+// the caller; a backend converts them to what the system wants (UTF-16 on Windows)
+// and adds nothing: Windows gets no long-path prefix, so a longer path is refused
+// with code 3 before it reaches the system. Errors that the operations report leave
+// as store::EInOutError with the codes that store/EInOutError.h describes.
 namespace store::os {
 
 #ifdef _WIN32
@@ -25,6 +22,16 @@ inline constexpr char kSeparator = '\\';
 #else
 inline constexpr char kSeparator = '/';
 #endif
+
+// The largest note file that reading takes on. The note window holds a note
+// as UTF-16 text with its layout beside the gathered lines: at its peak about
+// six bytes of memory for each byte of the file (a 20 MB note, the size that
+// opening is measured with, takes 124 MB more), and opening takes time in
+// proportion. 256 MiB is twelve times that size; a note just under it opened,
+// at a peak of 1.6 GB, in a few minutes on a busy machine. Much beyond it (a
+// sparse file of gigabytes, say) reading would only end in an exhausted
+// memory, or after a quarter of an hour.
+inline constexpr std::uint64_t kMaxNoteBytes = std::uint64_t{256} << 20;
 
 // The process environment as "name=value" entries in UTF-8, in the order the
 // system keeps them. Never throws (except std::bad_alloc).
@@ -89,19 +96,31 @@ void createFolder(const std::string &path) noexcept;
 // a handful of calls). The file is opened for reading so that others may read
 // it but, where the system can enforce it, not write it meanwhile.
 // Throws EInOutError when opening or reading fails (a missing file is 2; a
-// missing folder on the way is 3; a folder instead of a file is 5). Blocks
+// missing folder on the way is 3). Only a plain file is read: a folder, a device
+// or a pipe is refused with 5 before a byte is read, and a file larger than
+// kMaxNoteBytes (or growing past it while read) with 8, not enough memory. Blocks
 // handed over before a failure stay handed over. The file is closed before any
 // exception leaves, also one thrown by `onBlock`, which passes through unchanged.
 void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock);
 
 // Makes the file at `path` hold exactly the concatenation of `parts`, replacing
 // it in one step:
-// - the bytes go to a new temporary file in the same folder whose name the note
-//   listing never shows (it begins with a dot and does not end in ".txt"), are
-//   flushed to disk, and only then does the temporary file take the place of
-//   `path` (rename, or ReplaceFileW/MoveFileExW with write-through);
-// - an existing file keeps its permissions (and owner where allowed); a file
-//   that is a symbolic link stays a link and its final target gets the bytes;
+// - the bytes go to a new temporary file in the same folder, are flushed to
+//   disk, and only then does the temporary file take the place of `path`
+//   (rename, or ReplaceFileW/MoveFileExW with write-through). Where the system
+//   can, the file has no name until it is complete (Linux O_TMPFILE), so that a
+//   killed save leaves nothing; otherwise its name is one the note listing never
+//   shows (it begins with a dot and does not end in ".txt");
+// - before that, temporary files of earlier saves into the same folder that a
+//   kill or a power cut left behind are removed: only files in the name pattern
+//   of our own temporary files, and only where no running save can own them
+//   (POSIX: the process named in it is gone; Windows: not open and older than
+//   any save takes);
+// - an existing file keeps its permissions, its extended attributes with its
+//   access control list, and its owner where allowed; where any of these cannot
+//   be carried over, the new file gets only the owner's permissions, so that a
+//   save never grants anyone more than the old file did. A file that is a
+//   symbolic link stays a link and its final target gets the bytes;
 // - an existing file that may not be written (read-only, in use) is refused
 //   with code 5 and stays untouched;
 // - a missing folder on the way gives code 3; a full disk, a quota or a file
@@ -111,7 +130,8 @@ void readFile(const std::string &path, const std::function<void(std::string_view
 void replaceFile(const std::string &path, std::span<const std::string_view> parts);
 
 // Deletes the file at `path`. The outcome is ignored: a missing, read-only or
-// busy file stays as it is. Never throws.
+// busy file stays as it is (POSIX would let a read-only file go along with its
+// folder's permission; it is kept as Windows keeps it). Never throws.
 void deleteFile(const std::string &path) noexcept;
 
 } // namespace store::os

@@ -9,9 +9,6 @@ namespace store::os {
 
 namespace {
 
-constexpr int kWriteProtectedBase = 19;
-constexpr int kCriticalErrorOffset = 131;
-
 // POSIX says ENOENT both for a missing file and for a missing folder on the
 // way; Windows tells them apart (file not found, path not found).
 bool parentFolderExists(const std::string &path)
@@ -30,25 +27,28 @@ void throwForErrno(int error, const std::string &path)
 {
     switch (error) {
     case ENOENT:
-        throw EInOutError(parentFolderExists(path) ? 2 : 3);
+        throw EInOutError(parentFolderExists(path) ? IoError::FileNotFound
+                                                   : IoError::InvalidFilename);
     case ENOTDIR:
     case ENAMETOOLONG:
-        throw EInOutError(3);
+        throw EInOutError(IoError::InvalidFilename);
     case EMFILE:
     case ENFILE:
-        throw EInOutError(4);
+        throw EInOutError(IoError::TooManyOpenFiles);
     case EACCES:
     case EPERM:
     case EISDIR:
     case EBUSY:
     case ETXTBSY:
-        throw EInOutError(5);
+        throw EInOutError(IoError::AccessDenied);
+    case ENOMEM:
+        throw EInOutError(IoError::NotEnoughMemory);
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        throw EInOutError(101);
+        throw EInOutError(IoError::DiskFull);
     case EROFS:
-        throw EInOutError(kWriteProtectedBase + kCriticalErrorOffset);
+        throw EInOutError(static_cast<int>(IoError::WriteProtected) + kCriticalErrorOffset);
     default:
         throw EInOutError(error, EInOutError::unknownMessageFor(error));
     }

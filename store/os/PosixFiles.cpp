@@ -4,24 +4,30 @@
 #include "store/EInOutError.h"
 #include "store/os/PosixErrors.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace store::os {
 
 namespace {
 
-constexpr int kAccessDenied = 5;
-constexpr int kDiskFull = 101;
 constexpr std::size_t kReadBlock = 1 << 20;
 constexpr int kMaxLinkHops = 40;
+constexpr std::string_view kTempPrefix = ".zimrel-";
+constexpr std::string_view kTempSuffix = ".tmp";
 
 class FileDescriptor {
 public:
@@ -48,10 +54,19 @@ private:
     int fd_;
 };
 
+struct DirCloser {
+    void operator()(DIR *dir) const { ::closedir(dir); }
+};
+
 std::string folderOf(const std::string &path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+const char *folderArgument(const std::string &folder)
+{
+    return folder.empty() ? "." : folder.c_str();
 }
 
 // A note file that is a symbolic link stays one: its final target is the file
@@ -75,29 +90,108 @@ std::string finalTarget(const std::string &path)
     throwForErrno(ELOOP, path);
 }
 
-// The new content on its way: a file beside the note whose name the listing
-// never shows. Unless committed it is removed again, whatever went wrong.
+// ".zimrel-PID-N-CLOCK.tmp": the process that wrote it, a counter within that
+// process and a clock reading, so that saves never pick the same name.
+std::string tempName()
+{
+    static std::atomic<unsigned> counter{0};
+    const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
+    return std::string(kTempPrefix) + std::to_string(::getpid()) + '-'
+        + std::to_string(counter++) + '-' + std::to_string(clock % 1000000)
+        + std::string(kTempSuffix);
+}
+
+// The process that wrote a temporary file of ours, or 0 for any other name.
+pid_t writerOf(std::string_view name)
+{
+    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix))
+        return 0;
+    name.remove_prefix(kTempPrefix.size());
+    name.remove_suffix(kTempSuffix.size());
+    std::uint64_t numbers[3] = {};
+    const char *at = name.data();
+    const char *end = name.data() + name.size();
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0 && (at == end || *at++ != '-'))
+            return 0;
+        const auto [next, error] = std::from_chars(at, end, numbers[i]);
+        if (error != std::errc() || next == at)
+            return 0;
+        at = next;
+    }
+    if (at != end || numbers[0] == 0 || numbers[0] > std::uint64_t{0x7fffffff})
+        return 0;
+    return static_cast<pid_t>(numbers[0]);
+}
+
+// Temporary files of ours in `folder` whose writer is gone: a save that was
+// killed, or a power cut, left them. A file whose process still runs may be a
+// save in progress, and a process id that came back after a reboot only delays
+// the removal to a later save. Nothing else is touched.
+void removeStaleTempFiles(const std::string &folder) noexcept
+{
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folderArgument(folder)));
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const pid_t writer = writerOf(entry->d_name);
+        if (writer == 0 || writer == ::getpid())
+            continue;
+        if (::kill(writer, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(info.st_mode))
+            ::unlinkat(dirFd, entry->d_name, 0);
+    }
+}
+
+// Whether a file can be created without a name and be given one later: that
+// needs O_TMPFILE and a way to link its descriptor, /proc/self/fd.
+bool canLinkDescriptors()
+{
+#ifdef O_TMPFILE
+    static const bool hasProc = ::access("/proc/self/fd", X_OK) == 0;
+    return hasProc;
+#else
+    return false;
+#endif
+}
+
+// The new content on its way: a file beside the note, nameless where the
+// system can make one, otherwise under a name the listing never shows. Unless
+// committed it is gone again, whatever went wrong.
 class TempFile {
 public:
     TempFile(const std::string &folder, const std::string &errorPath, mode_t mode)
     {
-        static std::atomic<unsigned> counter{0};
-        const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
+#ifdef O_TMPFILE
+        if (canLinkDescriptors()) {
+            fd_.reset(::open(folderArgument(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+            if (fd_.isOpen())
+                return;
+            // Only a file system without nameless files falls back to a name.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+                throwForErrno(errno, errorPath);
+        }
+#endif
         for (int attempt = 0;; ++attempt) {
-            path_ = folder + ".zimrel-" + std::to_string(::getpid()) + '-'
-                + std::to_string(counter++) + '-' + std::to_string(clock % 1000000) + ".tmp";
+            path_ = folder + tempName();
             fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
             if (fd_.isOpen())
                 break;
-            if (errno != EEXIST || attempt == 100)
+            if (errno != EEXIST || attempt == 100) {
+                path_.clear();
                 throwForErrno(errno, errorPath);
+            }
         }
     }
     TempFile(const TempFile &) = delete;
     TempFile &operator=(const TempFile &) = delete;
     ~TempFile()
     {
-        if (!committed_)
+        if (!committed_ && !path_.empty())
             ::unlink(path_.c_str());
     }
 
@@ -113,37 +207,111 @@ public:
                 if (written < 0)
                     throwForErrno(errno, errorPath);
                 if (written == 0)
-                    throw EInOutError(kDiskFull);
+                    throw EInOutError(IoError::DiskFull);
                 part.remove_prefix(static_cast<std::size_t>(written));
             }
         }
     }
 
-    void flushAndClose(const std::string &errorPath)
-    {
-        if (::fsync(fd_.get()) != 0 || fd_.close() != 0)
-            throwForErrno(errno, errorPath);
-    }
-
+    // Flushes the bytes and puts the file in the place of `target`. A nameless
+    // file first gets a name of ours beside it: link() cannot replace a file,
+    // rename() can.
     void commitAs(const std::string &target)
     {
+        if (::fsync(fd_.get()) != 0)
+            throwForErrno(errno, target);
+        if (path_.empty())
+            giveName(target);
+        if (fd_.close() != 0)
+            throwForErrno(errno, target);
         if (::rename(path_.c_str(), target.c_str()) != 0)
             throwForErrno(errno, target);
         committed_ = true;
     }
 
 private:
-    std::string path_;
+    void giveName(const std::string &target)
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        const std::string folder = folderOf(target);
+        for (int attempt = 0;; ++attempt) {
+            std::string path = folder + tempName();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                path_ = std::move(path);
+                return;
+            }
+            if (errno != EEXIST || attempt == 100)
+                throwForErrno(errno, target);
+        }
+    }
+
+    std::string path_; // empty while the file has no name
     FileDescriptor fd_;
     bool committed_ = false;
 };
+
+// The names and values of a file's extended attributes; false when they
+// cannot be read. A file system without them has none to copy.
+bool copyExtendedAttributes(const std::string &from, int to)
+{
+    std::vector<char> names;
+    for (int attempt = 0;; ++attempt) {
+        const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        if (size == 0)
+            return true;
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE || attempt == 3)
+            return false;
+    }
+    bool allCopied = true;
+    std::vector<char> value;
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char *name = names.data() + at;
+        const ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
+        if (size < 0) {
+            allCopied = false;
+            continue;
+        }
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::getxattr(from.c_str(), name, value.data(), value.size());
+        if (got < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
+            allCopied = false;
+    }
+    return allCopied;
+}
+
+// Gives the new file `to` what belongs to the note rather than to its text:
+// owner, extended attributes (the access control list among them) and mode.
+// The text matters more than these, so nothing here fails the save; but where
+// something cannot be carried over, only the owner's permissions remain. With
+// an access control list the group bits are its mask, so the old mode alone on
+// a file without the list would grant the owning group the mask's rights; a
+// new owner or group would get rights meant for another.
+void copyAccess(const std::string &from, const struct stat &old, int to)
+{
+    // Owner first: changing it clears the set-id bits that fchmod restores.
+    bool allKept = ::fchown(to, old.st_uid, old.st_gid) == 0;
+    if (!allKept) {
+        struct stat now {};
+        allKept = ::fstat(to, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
+    }
+    allKept = copyExtendedAttributes(from, to) && allKept;
+    const mode_t mode = allKept ? old.st_mode & 07777 : old.st_mode & S_IRWXU;
+    [[maybe_unused]] const int moded = ::fchmod(to, mode);
+}
 
 // Renames are only durable once the folder itself is flushed. The note is in
 // place by now, so a failure here is not a failed save.
 void flushFolder(const std::string &folder)
 {
-    FileDescriptor dir(::open(folder.empty() ? "." : folder.c_str(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(::open(folderArgument(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.isOpen())
         ::fsync(dir.get());
 }
@@ -152,17 +320,26 @@ void flushFolder(const std::string &folder)
 
 void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock)
 {
+    // Looked at before opening: opening a device can already do something.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throwForErrno(errno, path);
+    if (!S_ISREG(info.st_mode))
+        throw EInOutError(IoError::AccessDenied);
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.isOpen())
         throwForErrno(errno, path);
-    struct stat info {};
     if (::fstat(file.get(), &info) != 0)
         throwForErrno(errno, path);
-    if (S_ISDIR(info.st_mode))
-        throw EInOutError(kAccessDenied);
+    if (!S_ISREG(info.st_mode))
+        throw EInOutError(IoError::AccessDenied);
+    const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    if (size > kMaxNoteBytes)
+        throw EInOutError(IoError::NotEnoughMemory);
 
-    const auto expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1;
-    std::vector<char> buffer(std::clamp<std::size_t>(expected, 4096, kReadBlock));
+    std::vector<char> buffer(std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 4096,
+                                                     kReadBlock));
+    std::uint64_t total = 0;
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
@@ -171,6 +348,10 @@ void readFile(const std::string &path, const std::function<void(std::string_view
             throwForErrno(errno, path);
         if (got == 0)
             break;
+        // A file that grows while it is read is held to the same bound.
+        total += static_cast<std::uint64_t>(got);
+        if (total > kMaxNoteBytes)
+            throw EInOutError(IoError::NotEnoughMemory);
         onBlock(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
     if (file.close() != 0)
@@ -188,22 +369,18 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
         // rename() would replace a read-only file as long as its folder is
         // writable, and a device or folder by a plain file: refuse both first.
         if (!S_ISREG(existing.st_mode))
-            throw EInOutError(kAccessDenied);
+            throw EInOutError(IoError::AccessDenied);
         FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
         if (!probe.isOpen())
             throwForErrno(errno, target);
     }
 
     const std::string folder = folderOf(target);
+    removeStaleTempFiles(folder);
     TempFile temp(folder, target, exists ? 0600 : 0666);
-    if (exists) {
-        // Owner first: changing it clears the set-id bits that fchmod restores.
-        // Neither is worth a failed save: the text matters more than its mode.
-        [[maybe_unused]] const int owned = ::fchown(temp.fd(), existing.st_uid, existing.st_gid);
-        [[maybe_unused]] const int moded = ::fchmod(temp.fd(), existing.st_mode & 07777);
-    }
+    if (exists)
+        copyAccess(target, existing, temp.fd());
     temp.write(parts, target);
-    temp.flushAndClose(target);
     temp.commitAs(target);
     flushFolder(folder);
 }

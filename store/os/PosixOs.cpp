@@ -2,6 +2,7 @@
 #include "store/os/Os.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +165,14 @@ void createDataFolder(const std::string &path) noexcept
 
 void deleteFile(const std::string &path) noexcept
 {
+    // unlink() asks only the folder; the note's own write permission decides,
+    // as it does on Windows. A link is deleted as a link: it has no permission
+    // of its own, and its target stays.
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return;
+    if (!S_ISLNK(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return;
     ::unlink(path.c_str());
 }
 

@@ -83,33 +83,106 @@ std::wstring finalPathOf(const std::wstring &path)
     return result;
 }
 
+// How long a save may take at most between creating its temporary file and
+// putting it in the note's place. A temporary file of ours that is older than
+// this and not open is left from a save that was killed or cut off by a power
+// failure. Windows tells no process by the name, so its age must tell instead.
+constexpr ULONGLONG kStaleAfter100ns = 10ull * 60 * 10'000'000;
+
+// ".z" and five hexadecimal digits: the name of a temporary file of ours.
+bool isTempName(std::wstring_view name)
+{
+    if (name.size() != 7 || name[0] != L'.' || name[1] != L'z')
+        return false;
+    return std::all_of(name.begin() + 2, name.end(), [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+    });
+}
+
+ULONGLONG ticksOf(const FILETIME &time)
+{
+    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Removes our own temporary files from `folder` that no running save can own:
+// old enough, and not open anywhere (a running save keeps its file open while
+// writing it). A backup (".zXXXXX.old") may hold a note and is never touched.
+void removeStaleTempFiles(const std::wstring &folder) noexcept
+{
+    try {
+        WIN32_FIND_DATAW data;
+        const HANDLE find = FindFirstFileW((folder + L".z*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            return;
+        std::unique_ptr<void, decltype(&FindClose)> findGuard(find, &FindClose);
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        do {
+            if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+                    != 0
+                || !isTempName(data.cFileName)
+                || ticksOf(now) < ticksOf(data.ftLastWriteTime) + kStaleAfter100ns)
+                continue;
+            // Shared with nobody: fails while any save still has it open.
+            Win32Handle stale(CreateFileW((folder + data.cFileName).c_str(), DELETE, 0, nullptr,
+                                          OPEN_EXISTING,
+                                          FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr));
+        } while (FindNextFileW(find, &data));
+    } catch (...) {
+        // Only tidying: the save goes on.
+    }
+}
+
 // A new temporary file in `folder`, opened for writing. Its name begins with a
 // dot and has no ".txt", so the note listing never shows it, and is short, so
-// that it fits wherever the note's own name fits.
-struct TempFile {
-    std::wstring path;
-    Win32Handle handle;
-};
-
-void createTempFile(const std::wstring &folder, TempFile &temp)
-{
-    static unsigned counter = 0;
-    const unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u
-                          ^ static_cast<unsigned>(GetTickCount64());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        wchar_t name[16];
-        std::swprintf(name, 16, L".z%05x", (seed + counter++ * 40503u) & 0xfffffu);
-        temp.path = folder + name;
-        temp.handle.reset(CreateFileW(temp.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (temp.handle)
-            return;
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-            throwWindowsError(error);
+// that it fits wherever the note's own name fits. Unless committed, it is
+// removed again when it goes out of scope, whatever went wrong.
+class TempFile {
+public:
+    explicit TempFile(const std::wstring &folder)
+    {
+        static unsigned counter = 0;
+        const unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u
+                              ^ static_cast<unsigned>(GetTickCount64());
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            wchar_t name[16];
+            std::swprintf(name, 16, L".z%05x", (seed + counter++ * 40503u) & 0xfffffu);
+            path_ = folder + name;
+            handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (handle_)
+                return;
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+                path_.clear();
+                throwWindowsError(error);
+            }
+        }
+        path_.clear();
+        throwWindowsError(ERROR_FILE_EXISTS);
     }
-    throwWindowsError(ERROR_FILE_EXISTS);
-}
+    TempFile(const TempFile &) = delete;
+    TempFile &operator=(const TempFile &) = delete;
+    ~TempFile()
+    {
+        handle_.close();
+        if (!committed_ && !path_.empty())
+            DeleteFileW(path_.c_str());
+    }
+
+    const std::wstring &path() const { return path_; }
+    HANDLE handle() const { return handle_.get(); }
+    // Closes the file once complete; false when closing failed.
+    bool close() { return handle_.close(); }
+    // The file has taken the note's place: nothing left to remove.
+    void commit() { committed_ = true; }
+
+private:
+    std::wstring path_;
+    Win32Handle handle_;
+    bool committed_ = false;
+};
 
 void writeAll(HANDLE file, std::string_view bytes)
 {
@@ -249,13 +322,27 @@ void readFile(const std::string &path, const std::function<void(std::string_view
                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file)
         throwLastError();
+    // Only a plain file on a disk is a note: a pipe or a device would be read
+    // for ever. Folders are refused by the open itself.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        throwWindowsError(ERROR_ACCESS_DENIED);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size))
+        throwLastError();
+    if (static_cast<std::uint64_t>(size.QuadPart) > kMaxNoteBytes)
+        throwWindowsError(ERROR_NOT_ENOUGH_MEMORY);
     std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+    std::uint64_t total = 0;
     for (;;) {
         DWORD got = 0;
         if (!ReadFile(file.get(), buffer.get(), kBlockSize, &got, nullptr))
             throwLastError();
         if (got == 0)
             break;
+        // A file that grows while it is read is held to the same bound.
+        total += got;
+        if (total > kMaxNoteBytes)
+            throwWindowsError(ERROR_NOT_ENOUGH_MEMORY);
         onBlock(std::string_view(buffer.get(), got));
     }
     if (!file.close())
@@ -281,34 +368,35 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
         && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
         throwWindowsError(ERROR_ACCESS_DENIED);
 
-    TempFile temp;
-    createTempFile(folderOf(target), temp);
-    try {
-        for (std::string_view part : parts)
-            writeAll(temp.handle.get(), part);
-        if (!FlushFileBuffers(temp.handle.get()) || !temp.handle.close())
-            throwLastError();
-        // ReplaceFileW carries the attributes over by itself on Windows, but not
-        // every implementation of it does (Wine's renames), so the new file gets
-        // them before it takes the old one's place.
-        if (exists)
-            SetFileAttributesW(temp.path.c_str(), attributes & kKeptAttributes);
-        if (exists && replaceExisting(target, temp.path))
-            return;
-        if (!MoveFileExW(temp.path.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            throwLastError();
-    } catch (...) {
-        temp.handle.close();
-        DeleteFileW(temp.path.c_str());
-        throw;
-    }
+    const std::wstring folder = folderOf(target);
+    removeStaleTempFiles(folder);
+    TempFile temp(folder);
+    for (std::string_view part : parts)
+        writeAll(temp.handle(), part);
+    if (!FlushFileBuffers(temp.handle()) || !temp.close())
+        throwLastError();
+    // ReplaceFileW carries the attributes over by itself on Windows, but not
+    // every implementation of it does (Wine's renames), so the new file gets
+    // them before it takes the old one's place.
+    if (exists)
+        SetFileAttributesW(temp.path().c_str(), attributes & kKeptAttributes);
+    if (!(exists && replaceExisting(target, temp.path()))
+        && !MoveFileExW(temp.path().c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throwLastError();
+    temp.commit();
 }
 
 void deleteFile(const std::string &path) noexcept
 {
     try {
-        if (const std::optional<std::wstring> wide = widePath(path))
+        // Windows refuses to delete a read-only file itself; not every
+        // implementation of it does (Wine as root), so it is asked first.
+        const std::optional<std::wstring> wide = widePath(path);
+        if (!wide)
+            return;
+        const DWORD attributes = GetFileAttributesW(wide->c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0)
             DeleteFileW(wide->c_str());
     } catch (...) {
         // Deleting a note reports nothing.

@@ -1,7 +1,7 @@
 #!/bin/sh
-# The test command (scripts/test.sh) runs its Windows half and its native half
-# whatever the other gives, and fails when either failed. The real script runs
-# in a copy of the scripts folder whose other scripts, cmake and ctest are
+# The test command (scripts/test.sh) runs its Windows part, its sanitizer build
+# and its native part whatever the others give, and fails when any failed. The
+# real script runs in a copy of the scripts folder whose other scripts, cmake and ctest are
 # stand-ins that log their call and end as the case says.
 #   test_command.sh path/to/scripts/test.sh
 set -eu
@@ -10,9 +10,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT INT TERM
 
 failures=0
-# case name | native build | Windows half | native tests | expected exit (0 or fail) | expected log
+# case name | native build | Windows half | sanitizer build | native tests | expected exit (0 or fail) | expected log
 check() {
-    name=$1 build=$2 windows=$3 tests=$4 expected=$5 log=$6
+    name=$1 build=$2 windows=$3 sanitizers=$4 tests=$5 expected=$6 log=$7
     tree="$work/$name"
     mkdir -p "$tree/scripts" "$tree/bin"
     cp "$script" "$tree/scripts/test.sh"
@@ -21,6 +21,8 @@ check() {
     done
     printf '#!/bin/sh\necho windows >>"%s/log"\nexit %s\n' "$tree" "$windows" \
         >"$tree/scripts/test-windows.sh"
+    printf '#!/bin/sh\necho sanitizers >>"%s/log"\nexit %s\n' "$tree" "$sanitizers" \
+        >"$tree/scripts/test-sanitizers.sh"
     printf '#!/bin/sh\necho build >>"%s/log"\nexit %s\n' "$tree" "$build" >"$tree/bin/cmake"
     printf '#!/bin/sh\necho tests >>"%s/log"\nexit %s\n' "$tree" "$tests" >"$tree/bin/ctest"
     chmod +x "$tree/scripts/"*.sh "$tree/bin/"*
@@ -40,10 +42,11 @@ check() {
     fi
 }
 
-check all-pass        0 0 0 0    "build windows tests"
-check windows-fails   0 1 0 fail "build windows tests"
-check native-fails    0 0 8 fail "build windows tests"
-check both-fail       0 1 8 fail "build windows tests"
-check build-fails     2 0 0 fail "build windows"
+check all-pass          0 0 0 0    0    "build windows sanitizers tests"
+check windows-fails     0 1 0 0    fail "build windows sanitizers tests"
+check sanitizers-fail   0 0 1 0    fail "build windows sanitizers tests"
+check native-fails      0 0 0 8    fail "build windows sanitizers tests"
+check all-fail          0 1 1 8    fail "build windows sanitizers tests"
+check build-fails       2 0 0 0    fail "build windows sanitizers"
 
 [ "$failures" -eq 0 ]

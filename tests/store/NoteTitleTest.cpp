@@ -3,6 +3,7 @@
 
 #include "store/NoteStore.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -35,6 +36,22 @@ TEST_P(RefusedTitleTest, ReadWriteAndDeleteRefuseWithInvalidFilename)
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, RefusedTitleTest, ::testing::ValuesIn(kRefusedTitles));
+
+class AcceptedTitleTest : public NotesFolderTest,
+                          public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(AcceptedTitleTest, SavedNoteIsListedAsItselfAndReadsBack)
+{
+    std::string listed = GetParam();
+    std::replace(listed.begin(), listed.end(), '/', '\\');
+    put("Werk/");
+    store::WriteNoteFile(folder(), GetParam(), "tekst");
+    const std::vector<std::string> titles = store::ListNoteTitles(folder());
+    EXPECT_EQ(titles, std::vector<std::string>{listed});
+    EXPECT_EQ(loadedText(listed), "tekst\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, AcceptedTitleTest, ::testing::ValuesIn(kAcceptedTitles));
 
 class NoteTitleTest : public NotesFolderTest {};
 

@@ -1,8 +1,10 @@
-// Cases that need POSIX: permissions, full and read-only file systems, links,
-// names Windows cannot hold, and the notes folder's fallbacks.
+// Cases that need POSIX: permissions, limits, links, names Windows cannot hold,
+// and the notes folder's fallbacks. Faults and hostile folders that the user
+// meets are in FaultTest.cpp.
 #ifndef _WIN32
 
 #include "NotesFolderTest.h"
+#include "PosixProcess.h"
 
 #include "store/NoteStore.h"
 
@@ -14,9 +16,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -24,73 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// What an operation did, as one line: "ok", "code 5", or another failure.
-std::string outcomeOf(const std::function<void()> &action)
-{
-    try {
-        action();
-        return "ok";
-    } catch (const store::EInOutError &error) {
-        return "code " + std::to_string(error.code());
-    } catch (const std::exception &error) {
-        return std::string("exception ") + error.what();
-    }
-}
-
-// Runs `work` in a forked child and returns the line it produced. Whatever the
-// child changes about its process (user, limits, mounts) stays in the child.
-std::string inChild(const std::function<std::string()> &work)
-{
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "pipe failed";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string result;
-        try {
-            result = work();
-        } catch (...) {
-            result = "child failed";
-        }
-        const ssize_t written = ::write(channel[1], result.data(), result.size());
-        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string result;
-    char buffer[256];
-    ssize_t got;
-    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
-        result.append(buffer, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return result;
-}
-
-// Root ignores file permissions: drop to an unprivileged user to meet them.
-// Returns an empty string on success, else why it could not.
-std::string becomeUnprivileged()
-{
-    if (::geteuid() != 0)
-        return {};
-    const passwd *nobody = ::getpwnam("nobody");
-    if (nobody == nullptr)
-        return "no user nobody";
-    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
-        || ::setuid(nobody->pw_uid) != 0)
-        return std::string("cannot drop privileges: ") + std::strerror(errno);
-    return {};
-}
-
-std::string asUnprivileged(const std::function<void()> &action)
-{
-    return inChild([&] {
-        const std::string failed = becomeUnprivileged();
-        return failed.empty() ? outcomeOf(action) : failed;
-    });
-}
 
 fs::perms permissionsOf(const fs::path &path) { return fs::status(path).permissions(); }
 
@@ -119,38 +56,84 @@ protected:
     }
 };
 
-TEST_F(UnprivilegedStoreTest, ReadOnlyNoteRefusesTheSaveAndStaysUntouched)
-{
-    put("a.txt", "oud\r\n");
-    fs::permissions(notesPath() / "a.txt", fs::perms::owner_read | fs::perms::group_read
-                                               | fs::perms::others_read);
-
-    EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "a", "nieuw"); }), "code 5");
-    EXPECT_EQ(bytesOf("a.txt"), "oud\r\n");
-    EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
-}
-
-TEST_F(UnprivilegedStoreTest, ReadOnlyFolderRefusesTheSaveAndStaysUntouched)
-{
-    put("a.txt", "oud\r\n");
-    fs::permissions(notesPath() / "a.txt", fs::perms::all);
-    fs::permissions(notesPath(), fs::perms::owner_read | fs::perms::owner_exec
-                                     | fs::perms::others_read | fs::perms::others_exec
-                                     | fs::perms::group_read | fs::perms::group_exec);
-
-    EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "a", "nieuw"); }), "code 5");
-    EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "b", "nieuw"); }), "code 5");
-    EXPECT_EQ(asUnprivileged([&] { store::DeleteNoteFile(folder(), "a"); }), "ok");
-    EXPECT_EQ(bytesOf("a.txt"), "oud\r\n");
-    EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
-}
-
 TEST_F(UnprivilegedStoreTest, UnreadableNoteIsAccessDenied)
 {
     put("a.txt", "geheim");
     fs::permissions(notesPath() / "a.txt", fs::perms::owner_write);
 
-    EXPECT_EQ(asUnprivileged([&] { loadedText("a"); }), "code 5");
+    EXPECT_EQ(asUnprivileged([&] { loadedText("a"); }), "code 5 Access denied");
+}
+
+// Where an extended attribute cannot be carried over (a security attribute
+// needs a privilege to set) or the owner cannot be kept, the new file gets the
+// owner's permissions alone: never more than the old file granted.
+TEST_F(UnprivilegedStoreTest, WhatCannotBeCarriedOverLeavesOnlyTheOwnersPermissions)
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    put("eigen.txt", "oud");
+    put("vreemd.txt", "oud");
+    const fs::path own = notesPath() / "eigen.txt";
+    const fs::path foreign = notesPath() / "vreemd.txt";
+    fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                             | fs::perms::others_read);
+    ASSERT_EQ(::chown(own.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    if (::setxattr(own.c_str(), "security.zimrel", "x", 1, 0) != 0)
+        GTEST_SKIP() << "no security attributes here: " << std::strerror(errno);
+    fs::permissions(foreign, fs::perms::owner_read | fs::perms::owner_write
+                                 | fs::perms::group_read | fs::perms::group_write
+                                 | fs::perms::others_read | fs::perms::others_write);
+
+    EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "eigen", "nieuw"); }), "ok");
+    EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "vreemd", "nieuw"); }), "ok");
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(permissionsOf(own), ownerOnly);
+    EXPECT_EQ(permissionsOf(foreign), ownerOnly);
+    EXPECT_EQ(bytesOf("eigen.txt"), "nieuw\r\n");
+    EXPECT_EQ(bytesOf("vreemd.txt"), "nieuw\r\n");
+    EXPECT_EQ(namesIn(), (std::set<std::string>{"eigen.txt", "vreemd.txt"}));
+}
+
+// A killed save can leave a temporary file of ours (killed on the way to its
+// place). The next save into that folder removes those whose process is gone,
+// and nothing else: not a running process's, not a look-alike, not a link.
+TEST_F(PosixStoreTest, NextSaveRemovesTheTemporaryFilesOfGoneProcessesOnly)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone);
+    const std::string stale = ".zimrel-" + dead + "-0-123.tmp";
+    const std::vector<std::string> kept = {
+        ".zimrel-1-0-123.tmp", // a process that runs
+        ".zimrel-" + std::to_string(::getpid()) + "-7-1.tmp",
+        ".zimrel-" + dead + "-0-123.tmp.txt",
+        "zimrel-" + dead + "-0-123.tmp",
+        ".zimrel-" + dead + "-0.tmp",
+        ".zimrel-" + dead + "-x-123.tmp",
+        ".zimrel-" + dead + "-0-123.tmpx",
+        "notitie.txt",
+    };
+    put(stale, "half");
+    for (const std::string &name : kept)
+        put(name, "blijft");
+    put(".zimrel-" + dead + "-1-123.tmp/");
+    fs::create_symlink("notitie.txt", notesPath() / (".zimrel-" + dead + "-2-123.tmp"));
+    put("sub/" + stale, "half");
+
+    store::WriteNoteFile(folder(), "nieuw", "tekst");
+
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert({".zimrel-" + dead + "-1-123.tmp", ".zimrel-" + dead + "-2-123.tmp",
+                     "sub", "nieuw.txt"});
+    EXPECT_EQ(namesIn(), expected);
+    for (const std::string &name : kept)
+        EXPECT_EQ(bytesOf(name), "blijft") << name;
+    // Another folder is tidied when a note is saved there.
+    EXPECT_EQ(namesIn("sub"), std::set<std::string>{stale});
+    store::WriteNoteFile(folder(), "sub\\b", "tekst");
+    EXPECT_EQ(namesIn("sub"), std::set<std::string>{"b.txt"});
 }
 
 TEST_F(PosixStoreTest, FileSizeLimitIsDiskFullAndKeepsTheOldNote)
@@ -163,49 +146,44 @@ TEST_F(PosixStoreTest, FileSizeLimitIsDiskFullAndKeepsTheOldNote)
         return outcomeOf(
             [&] { store::WriteNoteFile(folder(), "a", std::string(100000, 'n')); });
     });
-    EXPECT_EQ(outcome, "code 101");
+    EXPECT_EQ(outcome, "code 101 Disk Full");
     EXPECT_EQ(bytesOf("a.txt"), "oud\r\n");
     EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
 }
 
-// A small file system of its own, mounted in a private mount namespace of a
-// child, so that nothing stays mounted whatever happens.
-TEST_F(PosixStoreTest, FullAndReadOnlyFileSystem)
+// Runs `action` with no file descriptor to spare, and gives them back before
+// anything looks at what it threw: UndefinedBehaviorSanitizer's vptr check
+// reads an object through a pipe of its own, and without descriptors it could
+// only report "invalid vptr" for every object.
+std::string outcomeWithoutFileHandles(const std::function<void()> &action)
 {
-    const std::string outcome = inChild([&]() -> std::string {
-        if (::unshare(CLONE_NEWNS) != 0
-            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return std::string("skip: no private mount namespace: ") + std::strerror(errno);
-        fs::create_directories(notesPath());
-        if (::mount("tmpfs", notesPath().c_str(), "tmpfs", 0, "size=64k") != 0)
-            return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
-
-        std::string steps;
-        steps += outcomeOf([&] { store::WriteNoteFile(folder(), "a", "oud"); });
-        steps += ", " + outcomeOf([&] {
-            store::WriteNoteFile(folder(), "a", std::string(1 << 20, 'n'));
-        });
-        steps += ", " + bytesOf("a.txt") + std::to_string(namesIn().size());
-        ::mount(nullptr, notesPath().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
-        steps += ", " + outcomeOf([&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
-        steps += ", " + bytesOf("a.txt");
-        return steps;
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    const rlimit none{0, old.rlim_max};
+    ::setrlimit(RLIMIT_NOFILE, &none);
+    std::exception_ptr thrown;
+    try {
+        action();
+    } catch (...) {
+        thrown = std::current_exception();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    return outcomeOf([&] {
+        if (thrown)
+            std::rethrow_exception(thrown);
     });
-    if (outcome.starts_with("skip: "))
-        GTEST_SKIP() << outcome.substr(6);
-    EXPECT_EQ(outcome, "ok, code 101, oud\r\n1, code 150, oud\r\n");
 }
 
 TEST_F(PosixStoreTest, NoFileHandleLeftIsTooManyOpenFiles)
 {
     put("a.txt", "oud\r\n");
     const std::string outcome = inChild([&] {
-        const rlimit none{0, 0};
-        ::setrlimit(RLIMIT_NOFILE, &none);
-        return outcomeOf([&] { loadedText("a"); }) + ", "
-            + outcomeOf([&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+        const std::string read = outcomeWithoutFileHandles([&] { loadedText("a"); });
+        const std::string saved = outcomeWithoutFileHandles(
+            [&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+        return read + ", " + saved;
     });
-    EXPECT_EQ(outcome, "code 4, code 4");
+    EXPECT_EQ(outcome, "code 4 Too many open files, code 4 Too many open files");
     EXPECT_EQ(bytesOf("a.txt"), "oud\r\n");
     EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
 }
@@ -287,6 +265,17 @@ TEST_F(PosixStoreTest, NamesNoTitleCanOpenAreNotListed)
     EXPECT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"ok"});
 }
 
+// The listing never enters a hidden folder, so no title may lead into one:
+// a note saved there would never be listed.
+TEST_F(PosixStoreTest, TitleInAHiddenFolderIsRefused)
+{
+    put(".verborgen/a.txt", "oud");
+    EXPECT_EQ(errorCodeOf([&] { loadedText(".verborgen\\a"); }), 3);
+    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(folder(), ".verborgen/a", "x"); }), 3);
+    EXPECT_EQ(errorCodeOf([&] { store::DeleteNoteFile(folder(), ".verborgen\\a"); }), 3);
+    EXPECT_EQ(bytesOf(".verborgen/a.txt"), "oud");
+}
+
 TEST_F(PosixStoreTest, ExactExtensionWinsOverOtherCases)
 {
     put("Report.txt", "klein");
@@ -363,7 +352,7 @@ TEST_F(PosixStoreTest, FirstSaveMakesTheMissingDataFolder)
             outcomeOf([&] { store::WriteNoteFile(notes, "Eerste", "hallo"); });
         if (*c.made == '\0') {
             // The variable's folder must exist; the save fails and makes nothing.
-            EXPECT_EQ(outcome, "code 3");
+            EXPECT_EQ(outcome, "code 3 Invalid filename");
             EXPECT_FALSE(fs::exists(base / c.localAppData));
             continue;
         }
@@ -390,7 +379,8 @@ TEST_F(PosixStoreTest, OtherFoldersAreMadeOneLevelDeep)
     const std::string dataHome = (root() / "data").string();
     ScopedEnv data("XDG_DATA_HOME", dataHome.c_str());
     const std::string elsewhere = (root() / "ergens" / "Zimrel").string() + "/";
-    EXPECT_EQ(outcomeOf([&] { store::WriteNoteFile(elsewhere, "x", "y"); }), "code 3");
+    EXPECT_EQ(outcomeOf([&] { store::WriteNoteFile(elsewhere, "x", "y"); }),
+              "code 3 Invalid filename");
     EXPECT_FALSE(fs::exists(root() / "ergens"));
     EXPECT_FALSE(fs::exists(root() / "data"));
 }

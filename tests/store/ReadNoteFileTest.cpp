@@ -19,17 +19,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadNoteFileTest, ::testing::ValuesIn(kReadCases
 
 class ReadNoteFileBlocksTest : public NotesFolderTest {};
 
-// Files are read in large blocks: lines and CR LF pairs that straddle a block
-// boundary must come out whole, whatever the block size is.
+// Files are read in blocks of 1 MiB on both backends: lines and CR LF pairs
+// that straddle the first two block boundaries must come out whole. (The line
+// splitter's own test cuts the reading cases at every byte.)
 TEST_F(ReadNoteFileBlocksTest, LinesAcrossBlockBoundaries)
 {
-    for (std::size_t block : {std::size_t{4096}, std::size_t{65536}, std::size_t{1} << 20}) {
-        const std::string xs(block - 1, 'x');
-        const std::string ys(block, 'y');
-        put("grens.txt", xs + "\r\n" + ys + "\rz\r" + xs + "\r" + "\n");
-        EXPECT_EQ(loadedText("grens"), xs + "\r\n" + ys + "\r\nz\r\n" + xs + "\r\n")
-            << "block " << block;
-    }
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    const std::string xs(kBlock - 1, 'x');
+    const std::string ys(kBlock, 'y');
+    put("grens.txt", xs + "\r\n" + ys + "\rz\r" + xs + "\r" + "\n");
+    EXPECT_EQ(loadedText("grens"), xs + "\r\n" + ys + "\r\nz\r\n" + xs + "\r\n");
 }
 
 TEST_F(ReadNoteFileBlocksTest, LargeFileOfManyLines)

@@ -102,4 +102,28 @@ inline const std::vector<std::string> kRefusedTitles = {
     "a\0b"s,
     "Werk\\",
     "Werk/",
+    // A drive letter after a name the system drops: saved as C:b.txt, the note
+    // would be listed as C:b, which is refused (and names a stream on Windows).
+    ".\\C:b",
+    "./C:b",
+    ".",
+    ".\\a",
+    "a/./b",
+    "a\\\\b",
+    "a//b",
+};
+
+// Titles that a save accepts: each is listed afterwards as itself (a forward
+// slash read as a backslash) and reads back the saved text.
+inline const std::vector<std::string> kAcceptedTitles = {
+    "a",
+    ".plan",
+    "x.txt",
+    "a b",
+    "...a",
+    "a..b",
+    "Werk\\plan",
+    "Werk/plan",
+    "Werk\\.verborgen",
+    "\xC3\xA9\xC3\xA9n",
 };

@@ -43,6 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Mapping{112, 101, "Disk Full"},
                       Mapping{39, 101, "Disk Full"},   // handle disk full
                       Mapping{1295, 101, "Disk Full"}, // quota exceeded
+                      Mapping{223, 101, "Disk Full"},  // file too large
+                      Mapping{8, 8, "Unknown Run-Time error : 008"},  // not enough memory
+                      Mapping{14, 8, "Unknown Run-Time error : 008"}, // out of memory
                       Mapping{19, 150, "Unknown Run-Time error : 150"}, // write-protected
                       Mapping{21, 152, "Unknown Run-Time error : 152"}, // not ready
                       Mapping{31, 162, "Unknown Run-Time error : 162"},

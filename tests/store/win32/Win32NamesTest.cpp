@@ -80,4 +80,17 @@ TEST(Win32LetterCase, SubfolderNamesIgnoreCaseToo)
     EXPECT_EQ(store::ListNoteTitles(temp.notes()), std::vector<std::string>{"Werk\\plan"});
 }
 
+// Windows drops dots and blanks at the end of a folder's name: such a title
+// would save into another folder than it names, and never be listed as itself.
+TEST(Win32FolderNames, TrailingDotOrBlankInAFolderNameIsRefused)
+{
+    TempFolder temp;
+    CreateDirectoryW(temp.notesPath().c_str(), nullptr);
+    CreateDirectoryW((temp.notesPath() + L"Werk").c_str(), nullptr);
+    for (const char *title : {"Werk.\\plan", "Werk \\plan", "Werk./plan"})
+        EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(temp.notes(), title, "x"); }), 3)
+            << title;
+    EXPECT_EQ(namesIn(temp.notesPath() + L"Werk\\"), std::vector<std::wstring>{});
+}
+
 } // namespace

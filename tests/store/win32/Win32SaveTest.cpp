@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,43 @@ TEST_F(Win32Notes, HiddenAndSystemFilesAreListedButTheirFoldersNotEntered)
     setAttributes(notes + L"Systeem", FILE_ATTRIBUTE_SYSTEM);
 
     EXPECT_EQ(store::ListNoteTitles(temp.notes()), (std::vector<std::string>{"Open\\n", "h"}));
+}
+
+// A killed save can leave its temporary file. The next save into the folder
+// removes ours that no save can still own: old and not open. A recent one, an
+// open one, a backup that may hold a note and look-alikes stay.
+TEST_F(Win32Notes, NextSaveRemovesOldTemporaryFilesOfOursOnly)
+{
+    const std::vector<std::wstring> names = {L".z0a1b2", L".z0a1b3", L".z0a1b4",
+                                             L".z0a1b5.old", L".z0a1b", L".zx1234", L"a.txt"};
+    for (const std::wstring &name : names)
+        writeBytes(notes + name, "oud");
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER hourAgo{{now.dwLowDateTime, now.dwHighDateTime}};
+    hourAgo.QuadPart -= 36'000'000'000ull;
+    const FILETIME old{hourAgo.LowPart, hourAgo.HighPart};
+    for (const std::wstring &name : names) {
+        if (name == L".z0a1b3") // recent: a save may be on its way
+            continue;
+        HANDLE file = CreateFileW((notes + name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        SetFileTime(file, nullptr, nullptr, &old);
+        CloseHandle(file);
+    }
+    HANDLE open = CreateFileW((notes + L".z0a1b4").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(open, INVALID_HANDLE_VALUE);
+
+    store::WriteNoteFile(temp.notes(), "b", "nieuw");
+    CloseHandle(open);
+
+    std::vector<std::wstring> left = namesIn(notes);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::wstring>{L".z0a1b", L".z0a1b3", L".z0a1b4",
+                                                         L".z0a1b5.old", L".zx1234", L"a.txt",
+                                                         L"b.txt"}));
 }
 
 TEST_F(Win32Notes, DeleteLeavesReadOnlyAndBusyFilesAlone)

@@ -1,0 +1,74 @@
+// A save killed at any moment: the note is always one whole text, never a mix
+// or a cut, and the next save leaves no temporary file of ours behind.
+#ifndef _WIN32
+
+#include "NotesFolderTest.h"
+
+#include "store/NoteStore.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <random>
+
+namespace {
+
+constexpr int kKills = 300;
+
+class KillTest : public NotesFolderTest {};
+
+TEST_F(KillTest, KilledSavesLeaveOneWholeTextAndNothingAfterTheNextSave)
+{
+    // Texts of different sizes, so that a cut or a mix would show.
+    const std::vector<std::string> texts = {
+        "kort",
+        std::string(64 << 10, 'm'),
+        std::string(1 << 20, 'l'),
+    };
+    std::set<std::string> whole;
+    for (const std::string &text : texts)
+        whole.insert(text + "\r\n");
+    store::WriteNoteFile(folder(), "a", texts[0]);
+
+    std::mt19937 random(std::random_device{}());
+    // Up to a few saves' time, so that kills land everywhere in a save.
+    std::uniform_int_distribution<long> delay(0, 20'000'000);
+    int leftOver = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        const pid_t saver = ::fork();
+        if (saver == 0) {
+            for (std::size_t save = 0;; ++save)
+                store::WriteNoteFile(folder(), "a", texts[save % texts.size()]);
+        }
+        const timespec wait{0, delay(random)};
+        ::nanosleep(&wait, nullptr);
+        ::kill(saver, SIGKILL);
+        int status = 0;
+        ::waitpid(saver, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the saver stopped by itself at kill " << kill << ", status " << status;
+
+        ASSERT_TRUE(whole.contains(bytesOf("a.txt"))) << "kill " << kill << " cut the note";
+        for (const std::string &name : namesIn())
+            leftOver += name.starts_with(".zimrel-") ? 1 : 0;
+        // Every tenth round the next save comes from another note's save in
+        // the same folder, which must tidy up as well.
+        const std::string title = kill % 10 == 0 ? "b" : "a";
+        store::WriteNoteFile(folder(), title, texts[static_cast<std::size_t>(kill) % texts.size()]);
+        std::set<std::string> expected = {"a.txt"};
+        if (namesIn().contains("b.txt"))
+            expected.insert("b.txt");
+        ASSERT_EQ(namesIn(), expected) << "after the save that followed kill " << kill;
+    }
+    // Not a condition: how many kills fell where a temporary file had a name.
+    RecordProperty("KillsThatLeftATemporaryFile", leftOver);
+    std::cout << kKills << " kills survived; " << leftOver
+              << " left a temporary file that the next save removed\n";
+}
+
+} // namespace
+
+#endif

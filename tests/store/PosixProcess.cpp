@@ -1,0 +1,77 @@
+#ifndef _WIN32
+
+#include "PosixProcess.h"
+
+#include "store/EInOutError.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+std::string outcomeOf(const std::function<void()> &action)
+{
+    try {
+        action();
+        return "ok";
+    } catch (const store::EInOutError &error) {
+        return "code " + std::to_string(error.code()) + ' ' + error.what();
+    } catch (const std::exception &error) {
+        return std::string("exception ") + error.what();
+    }
+}
+
+std::string inChild(const std::function<std::string()> &work)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return "pipe failed";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string result;
+        try {
+            result = work();
+        } catch (...) {
+            result = "child failed";
+        }
+        const ssize_t written = ::write(channel[1], result.data(), result.size());
+        ::_exit(written == static_cast<ssize_t>(result.size()) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string result;
+    char buffer[256];
+    ssize_t got;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        result.append(buffer, static_cast<std::size_t>(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return result;
+}
+
+std::string becomeUnprivileged()
+{
+    if (::geteuid() != 0)
+        return {};
+    const passwd *nobody = ::getpwnam("nobody");
+    if (nobody == nullptr)
+        return "no user nobody";
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0
+        || ::setuid(nobody->pw_uid) != 0)
+        return std::string("cannot drop privileges: ") + std::strerror(errno);
+    return {};
+}
+
+std::string asUnprivileged(const std::function<void()> &action)
+{
+    return inChild([&] {
+        const std::string failed = becomeUnprivileged();
+        return failed.empty() ? outcomeOf(action) : failed;
+    });
+}
+
+#endif

@@ -1,0 +1,24 @@
+#pragma once
+
+// Running store operations in a child process, so that whatever a case
+// changes about its process (user, limits, mounts) stays in that child.
+#ifndef _WIN32
+
+#include <functional>
+#include <string>
+
+// What an operation did, as one line: "ok", "code 5 Access denied", or
+// "exception ..." for anything that is not an EInOutError.
+std::string outcomeOf(const std::function<void()> &action);
+
+// Runs `work` in a forked child and returns the line it produced.
+std::string inChild(const std::function<std::string()> &work);
+
+// Root ignores file permissions: drops to the user "nobody" to meet them.
+// Returns an empty string on success, else why it could not.
+std::string becomeUnprivileged();
+
+// outcomeOf(action) in a child that is an unprivileged user.
+std::string asUnprivileged(const std::function<void()> &action);
+
+#endif
