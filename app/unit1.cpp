@@ -19,21 +19,21 @@ TForm1::TForm1(QWidget *parent) : forms::TForm(parent)
 {
     setupUi(this);
     Loaded();
-    forms::Connect(ListBox1, &forms::TListBox::Click, this, &TForm1::ListBox1Click);
-    forms::Connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
-    forms::Connect(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
-    forms::Connect(MenuItem6, &QAction::triggered, this, &TForm1::MenuItem6Click);
+    forms::connectGuarded(ListBox1, &forms::TListBox::Click, this, &TForm1::ListBox1Click);
+    forms::connectGuarded(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
+    forms::connectGuarded(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
+    forms::connectGuarded(MenuItem6, &QAction::triggered, this, &TForm1::MenuItem6Click);
 }
 
 void TForm1::ShowNotes()
 {
     Path = store::GetNotesFolder();
-    ListBox1->SetItems(store::ListNoteTitles(Path));
+    ListBox1->setItems(store::ListNoteTitles(Path));
 }
 
 void TForm1::ListBox1Click(QObject *)
 {
-    SelectedNote = ListBox1->SelectedText();
+    SelectedNote = ListBox1->selectedText();
     if (!SelectedNote.empty()) {
         unit3::Form3->Show();
         unit3::Form3->loadNote();

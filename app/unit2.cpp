@@ -25,8 +25,8 @@ TForm2::TForm2(QWidget *parent) : forms::TForm(parent)
     Memo1->setFocus();
     OnShow = std::bind_front(&TForm2::FormShow, this);
     OnClose = std::bind_front(&TForm2::FormClose, this);
-    forms::Connect(Button1, &forms::TButton::clicked, this, &TForm2::Button1Click);
-    forms::Connect(Button2, &forms::TButton::clicked, this, &TForm2::Button2Click);
+    forms::connectGuarded(Button1, &forms::TButton::clicked, this, &TForm2::Button1Click);
+    forms::connectGuarded(Button2, &forms::TButton::clicked, this, &TForm2::Button2Click);
 }
 
 void TForm2::FormShow(QObject *)

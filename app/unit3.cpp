@@ -28,7 +28,7 @@ TForm3::TForm3(QWidget *parent) : forms::TForm(parent)
     // that Qt enters at the first control made, which is the button here: the
     // first keystroke after picking a note would press "Verwijderen".
     Memo1->setFocus();
-    forms::Connect(Button1, &forms::TButton::clicked, this, &TForm3::Button1Click);
+    forms::connectGuarded(Button1, &forms::TButton::clicked, this, &TForm3::Button1Click);
     OnClose = [this](QObject *Sender, forms::TCloseAction &CloseAction) {
         FormClose(Sender, CloseAction);
     };
@@ -65,13 +65,13 @@ void TForm3::loadNote()
     std::string text = lines.take();
     Memo1->SetText(text);
 
-    SetCaption(Title);
-    Label1->SetCaption(Title);
+    setCaption(Title);
+    Label1->setCaption(Title);
     // As the text area gives it back, so that an untouched text compares equal
     // even where the text area keeps the file's bytes in a form of its own
     // (bytes that are not UTF-8, say). Reading back a text of many megabytes
     // costs almost half as much as setting it, so only those texts are read back.
-    Note = forms::TMemo::GivesBackAsSet(text) ? std::move(text) : Memo1->Text();
+    Note = forms::TMemo::givesBackAsSet(text) ? std::move(text) : Memo1->Text();
     Memo1->document()->setModified(false);
     holdNote(true);
 }
@@ -111,7 +111,7 @@ void TForm3::FormClose(QObject *, forms::TCloseAction &CloseAction)
     holdNote(false);
 }
 
-bool TForm3::CanEnd()
+bool TForm3::canEnd()
 {
     return saveChanges();
 }

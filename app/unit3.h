@@ -26,7 +26,7 @@ public:
     void loadNote();
 
     // Saves a changed text first; false when that failed.
-    bool CanEnd() override;
+    bool canEnd() override;
 
 private:
     // Writes a changed text back, with the message that says so and the note

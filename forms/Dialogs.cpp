@@ -61,13 +61,13 @@ TModalResult MessageDlg(const std::string &message, TMsgDlgType type,
     std::vector<Internal::MessageBoxButton> shown;
     for (TMsgDlgBtn button : chosen)
         shown.push_back(buttonFor(button));
-    return Internal::RunMessageBox(captionFor(type), iconFor(type), message, shown, 0,
+    return Internal::runMessageBox(captionFor(type), iconFor(type), message, shown, 0,
                                    escapeIndexOf(chosen));
 }
 
 void ShowMessage(const std::string &message)
 {
-    Internal::RunMessageBox(Internal::applicationCaption(), QMessageBox::NoIcon, message,
+    Internal::runMessageBox(Internal::applicationCaption(), QMessageBox::NoIcon, message,
                             {{QStringLiteral("&OK"), mrOk}}, 0, 0);
 }
 

@@ -7,7 +7,7 @@
 
 namespace forms {
 
-std::string ErrorReportText(const std::string &message)
+std::string errorReportText(const std::string &message)
 {
     std::string text = message;
     if (!text.empty() && text.back() != '.')
@@ -16,10 +16,10 @@ std::string ErrorReportText(const std::string &message)
                   "Press Abort to kill the program.";
 }
 
-void ShowErrorReport(const std::string &message)
+void showErrorReport(const std::string &message)
 {
-    const TModalResult answer = Internal::RunMessageBox(
-        Internal::applicationCaption(), QMessageBox::Critical, ErrorReportText(message),
+    const TModalResult answer = Internal::runMessageBox(
+        Internal::applicationCaption(), QMessageBox::Critical, errorReportText(message),
         {{QStringLiteral("&OK"), mrOk}, {QStringLiteral("Abort"), mrAbort}}, 0, 0);
     if (answer == mrAbort) {
         // Ending here, deep inside whatever handler failed, is the point: no

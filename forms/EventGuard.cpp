@@ -13,7 +13,7 @@ namespace {
 void report(const char *message) noexcept
 {
     try {
-        ShowErrorReport(message);
+        showErrorReport(message);
     } catch (...) {
         std::fflush(nullptr);
         std::_Exit(0);
@@ -22,7 +22,7 @@ void report(const char *message) noexcept
 
 } // namespace
 
-void RunGuarded(const std::function<void()> &handler) noexcept
+void runGuarded(const std::function<void()> &handler) noexcept
 {
     try {
         handler();

@@ -5,7 +5,7 @@
 
 namespace forms {
 
-void SetFontHeight(QWidget *widget, int pixels)
+void applyFontHeight(QWidget *widget, int pixels)
 {
     QFont font = widget->font();
     font.setPixelSize(pixels);

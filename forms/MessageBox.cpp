@@ -16,7 +16,7 @@ std::vector<QPointer<QMessageBox>> openBoxes;
 
 } // namespace
 
-void DismissMessageBoxes()
+void dismissMessageBoxes()
 {
     for (const QPointer<QMessageBox> &box : std::vector(openBoxes)) {
         if (box)
@@ -24,7 +24,7 @@ void DismissMessageBoxes()
     }
 }
 
-QString DialogText(const std::string &text)
+QString dialogText(const std::string &text)
 {
     QString result = QString::fromUtf8(text.data(), qsizetype(text.size()));
     result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -37,14 +37,14 @@ QString applicationCaption()
     return QString::fromStdString(Application ? Application->Title : std::string());
 }
 
-TModalResult RunMessageBox(const QString &caption, QMessageBox::Icon icon,
+TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon,
                            const std::string &text,
                            const std::vector<MessageBoxButton> &buttons, int defaultIndex,
                            int escapeIndex)
 {
     const TModalResult escapeResult =
         escapeIndex >= 0 ? buttons.at(std::size_t(escapeIndex)).result : mrCancel;
-    if (Application && Application->Unattended())
+    if (Application && Application->unattended())
         return escapeResult;
 
     QMessageBox box(QApplication::activeWindow());
@@ -52,7 +52,7 @@ TModalResult RunMessageBox(const QString &caption, QMessageBox::Icon icon,
     box.setIcon(icon);
     // Messages carry note titles, which may hold anything, so never rich text.
     box.setTextFormat(Qt::PlainText);
-    box.setText(DialogText(text));
+    box.setText(dialogText(text));
 
     // One role for all buttons: each desktop's button order sorts by role, and
     // these dialogs must show their buttons in the same order everywhere.

@@ -5,7 +5,7 @@
 
 namespace forms {
 
-QImage ReadPicture(const QString &path)
+QImage readPicture(const QString &path)
 {
     QImageReader reader(path, QFileInfo(path).suffix().toLower().toLatin1());
     reader.setAutoDetectImageFormat(false);

@@ -9,6 +9,6 @@ namespace forms {
 // its suffix names. Qt would otherwise first load every one of its image
 // plugins to ask whether it reads the file, which costs more at start-up than
 // the pictures themselves. A null image when it cannot be read.
-QImage ReadPicture(const QString &path);
+QImage readPicture(const QString &path);
 
 } // namespace forms

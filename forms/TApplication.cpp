@@ -65,7 +65,7 @@ void TApplication::Initialize()
     if (!icons.isEmpty(QDir::Files)) {
         QIcon icon;
         for (const QString &name : icons.entryList(QDir::Files))
-            icon.addPixmap(QPixmap::fromImage(ReadPicture(icons.filePath(name))));
+            icon.addPixmap(QPixmap::fromImage(readPicture(icons.filePath(name))));
         QApplication::setWindowIcon(icon);
     }
 
@@ -76,7 +76,7 @@ void TApplication::Initialize()
                      [this](QSessionManager &manager) {
                          const bool mayAsk = manager.allowsInteraction();
                          bool mayEnd = true;
-                         RunGuarded([this, mayAsk, &mayEnd] { mayEnd = SessionEnds(mayAsk); });
+                         runGuarded([this, mayAsk, &mayEnd] { mayEnd = sessionEnds(mayAsk); });
                          if (mayAsk) {
                              manager.release();
                              if (!mayEnd)
@@ -86,7 +86,7 @@ void TApplication::Initialize()
 #endif
     if (!endSignals_) {
         endSignals_ = std::make_unique<Internal::EndSignals>(
-            [this] { RunGuarded([this] { EndUnattended(); }); });
+            [this] { runGuarded([this] { endUnattended(); }); });
     }
     if (!closeRequests_) {
         closeRequests_ = std::make_unique<Internal::CloseRequestFilter>(
@@ -108,13 +108,13 @@ bool TApplication::closeRequested(WId window)
     if (!modal || modal == main->windowHandle())
         return false;
     QMetaObject::invokeMethod(
-        &context_, [main] { RunGuarded([main] { main->Close(); }); }, Qt::QueuedConnection);
+        &context_, [main] { runGuarded([main] { main->Close(); }); }, Qt::QueuedConnection);
     return true;
 }
 
-void TApplication::Adopt(std::unique_ptr<TForm> form, std::function<void()> forget)
+void TApplication::adopt(std::unique_ptr<TForm> form, std::function<void()> forget)
 {
-    if (RequireDerivedFormResource && !form->LayoutLoaded())
+    if (RequireDerivedFormResource && !form->layoutLoaded())
         throw std::logic_error("Window class without its layout");
     forms_.push_back({std::move(form), std::move(forget)});
 }
@@ -136,15 +136,14 @@ void TApplication::Run()
     if (terminated_)
         return;
     QEventLoop loop;
-    EnterLoop(&loop);
+    const LoopGuard running(this, loop);
     loop.exec();
-    LeaveLoop(&loop);
 }
 
-bool TApplication::CanEnd()
+bool TApplication::canEnd()
 {
     for (const Owned &owned : forms_) {
-        if (!owned.form->CanEnd())
+        if (!owned.form->canEnd())
             return false;
     }
     return true;
@@ -153,20 +152,20 @@ bool TApplication::CanEnd()
 void TApplication::askEveryWindow()
 {
     for (const Owned &owned : forms_)
-        RunGuarded([&owned] { owned.form->CanEnd(); });
+        runGuarded([&owned] { owned.form->canEnd(); });
 }
 
-bool TApplication::SessionEnds(bool mayAsk)
+bool TApplication::sessionEnds(bool mayAsk)
 {
     if (mayAsk)
-        return CanEnd();
+        return canEnd();
     const bool wasUnattended = std::exchange(unattended_, true);
     const auto restore = qScopeGuard([this, wasUnattended] { unattended_ = wasUnattended; });
     askEveryWindow();
     return true;
 }
 
-void TApplication::EndUnattended()
+void TApplication::endUnattended()
 {
     unattended_ = true;
     if (!terminated_) {
@@ -175,12 +174,12 @@ void TApplication::EndUnattended()
         QMetaObject::invokeMethod(&context_, [this] { endLoops(); }, Qt::QueuedConnection);
     }
     // A dialog waiting for an answer would hold the loop under it open.
-    Internal::DismissMessageBoxes();
+    Internal::dismissMessageBoxes();
 }
 
 void TApplication::Terminate()
 {
-    if (terminated_ || !CanEnd())
+    if (terminated_ || !canEnd())
         return;
     terminated_ = true;
     // Queued, so that the handler that asked and the events already waiting
@@ -194,14 +193,19 @@ void TApplication::endLoops()
         loop->exit(0);
 }
 
-void TApplication::EnterLoop(QEventLoop *loop)
+TApplication::LoopGuard::LoopGuard(TApplication *application, QEventLoop &loop)
+    : application_(application), loop_(&loop)
 {
-    loops_.push_back(loop);
+    if (application_)
+        application_->loops_.push_back(loop_);
 }
 
-void TApplication::LeaveLoop(QEventLoop *loop)
+TApplication::LoopGuard::~LoopGuard()
 {
-    loops_.erase(std::remove(loops_.begin(), loops_.end(), loop), loops_.end());
+    if (!application_)
+        return;
+    std::vector<QEventLoop *> &loops = application_->loops_;
+    loops.erase(std::remove(loops.begin(), loops.end(), loop_), loops.end());
 }
 
 } // namespace forms

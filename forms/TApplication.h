@@ -38,8 +38,8 @@ public:
     // (the pictures in the resource folder ":/MAINICON" when the program carries
     // them), and no quitting
     // by Qt itself when a window closes: only Terminate ends the application.
-    // From here on the desktop session's end is handled (SessionEnds), SIGTERM
-    // and SIGHUP end the application (EndUnattended), and a close request for
+    // From here on the desktop session's end is handled (sessionEnds), SIGTERM
+    // and SIGHUP end the application (endUnattended), and a close request for
     // the main window while a modal window blocks it closes the main window.
     void Initialize();
 
@@ -51,7 +51,7 @@ public:
     {
         auto created = std::make_unique<T>();
         T *raw = created.get();
-        Adopt(std::move(created), [&form] { form = nullptr; });
+        adopt(std::move(created), [&form] { form = nullptr; });
         form = raw;
     }
 
@@ -60,30 +60,30 @@ public:
 
     // Ends the application: once the handler that asks has returned and the
     // events already waiting are handled, every running modal window closes
-    // through its loop and Run returns. Each window is asked CanEnd first; if
+    // through its loop and Run returns. Each window is asked canEnd first; if
     // one refuses, nothing happens.
     void Terminate();
     bool Terminated() const { return terminated_; }
 
     // Asks every window, in creation order, whether the application may end now.
-    bool CanEnd();
+    bool canEnd();
 
     // The desktop session ends. When the session lets the program speak and
-    // refuse (`mayAsk`), the windows are asked as by CanEnd, with their dialogs,
+    // refuse (`mayAsk`), the windows are asked as by canEnd, with their dialogs,
     // and the answer says whether the application may end. Otherwise every
-    // window keeps its work as in CanEnd, but no dialog waits for an answer
-    // (see Unattended), and the answer is true: the session ends regardless.
-    bool SessionEnds(bool mayAsk);
+    // window keeps its work as in canEnd, but no dialog waits for an answer
+    // (see unattended), and the answer is true: the session ends regardless.
+    bool sessionEnds(bool mayAsk);
 
     // Ends the application with nobody to answer (the process was told to end):
-    // every window keeps its work as in CanEnd, no dialog waits for an answer
+    // every window keeps its work as in canEnd, no dialog waits for an answer
     // and the ones open close as with Escape; then the application ends as
     // after Terminate, whatever the windows answered.
-    void EndUnattended();
+    void endUnattended();
 
     // True while no dialog may wait for a user: a dialog then answers at once as
     // Escape would, without showing.
-    bool Unattended() const { return unattended_; }
+    bool unattended() const { return unattended_; }
 
     TForm *MainForm() const;
     int FormCount() const { return int(forms_.size()); }
@@ -93,19 +93,39 @@ public:
     // it, the executable's name without extension.
     std::string Title;
 
-    // Event loops that Terminate must end (the run loop, modal windows' loops).
-    void EnterLoop(QEventLoop *loop);
-    void LeaveLoop(QEventLoop *loop);
-
 private:
+    friend class TForm;
+
+    // Keeps a running event loop (the run loop, a modal window's loop) known to
+    // the application for as long as the guard lives, so that Terminate can end
+    // it. `application` may be null: then the guard does nothing.
+    //
+    // The toolkit runs and ends its own loops rather than QApplication::exec()
+    // and QCoreApplication::exit(): the end must reach every modal window through
+    // its own loop, so that it closes as a closing does (its close handler runs,
+    // its result is Cancel), and only after the handler that asked has returned.
+    // exit() would unwind the loops without either, and would end the Qt
+    // application, which outlives this object (the tests make one after another).
+    class LoopGuard {
+    public:
+        LoopGuard(TApplication *application, QEventLoop &loop);
+        ~LoopGuard();
+        LoopGuard(const LoopGuard &) = delete;
+        LoopGuard &operator=(const LoopGuard &) = delete;
+
+    private:
+        TApplication *application_;
+        QEventLoop *loop_;
+    };
+
     struct Owned {
         std::unique_ptr<TForm> form;
         std::function<void()> forget; // clears the variable that held the window
     };
 
-    void Adopt(std::unique_ptr<TForm> form, std::function<void()> forget);
+    void adopt(std::unique_ptr<TForm> form, std::function<void()> forget);
     void endLoops();
-    // Asks every window CanEnd, also after one refused, each in the event guard.
+    // Asks every window canEnd, also after one refused, each in the event guard.
     void askEveryWindow();
     // A close request from the window system; true when it was taken.
     bool closeRequested(WId window);

@@ -24,7 +24,7 @@ void TEdit::SetText(const std::string &text)
 
 void TEdit::setFontHeight(int pixels)
 {
-    SetFontHeight(this, pixels);
+    applyFontHeight(this, pixels);
 }
 
 } // namespace forms

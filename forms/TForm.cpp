@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <optional>
 #include <stdexcept>
 
 namespace forms {
@@ -39,7 +40,7 @@ std::string TForm::Caption() const
     return title.toStdString();
 }
 
-void TForm::SetCaption(const std::string &caption)
+void TForm::setCaption(const std::string &caption)
 {
     // Qt reads "[*]" in a title as the place of a modified mark; doubled it shows.
     QString title = QString::fromStdString(caption);
@@ -78,14 +79,14 @@ void TForm::showEvent(QShowEvent *event)
         return;
     centreOnScreen();
     if (OnShow)
-        RunGuarded([this] { OnShow(this); });
+        runGuarded([this] { OnShow(this); });
 }
 
 void TForm::closeEvent(QCloseEvent *event)
 {
     // Qt must not close or hide on its own: Close decides what a closing does.
     event->ignore();
-    RunGuarded([this] { Close(); });
+    runGuarded([this] { Close(); });
 }
 
 void TForm::Close()
@@ -136,8 +137,8 @@ TModalResult TForm::ShowModal()
 
     QEventLoop loop;
     modalLoop_ = &loop;
-    if (Application)
-        Application->EnterLoop(&loop);
+    std::optional<TApplication::LoopGuard> running;
+    running.emplace(Application, loop);
     for (;;) {
         // A loop that cannot run (Qt itself is quitting) counts as a closing.
         if (modalResult_ == mrNone && !terminated() && loop.exec(QEventLoop::DialogExec) < 0)
@@ -148,13 +149,12 @@ TModalResult TForm::ShowModal()
             continue;
         TCloseAction action = caHide;
         if (OnClose)
-            RunGuarded([this, &action] { OnClose(this, action); });
+            runGuarded([this, &action] { OnClose(this, action); });
         if (action != caNone || terminated())
             break;
         modalResult_ = mrNone;
     }
-    if (Application)
-        Application->LeaveLoop(&loop);
+    running.reset();
     modalLoop_ = nullptr;
     modal_ = false;
 

@@ -48,20 +48,20 @@ public:
     void SetModalResult(TModalResult result);
 
     std::string Caption() const;
-    void SetCaption(const std::string &caption);
+    void setCaption(const std::string &caption);
 
     // Asked before the application ends (the exit question, the main window's
     // closing, the desktop session ending; not Abort in the error report). A
     // window that holds work saves it here and answers false when it could not,
     // which keeps the application running. The default has nothing to keep.
-    virtual bool CanEnd() { return true; }
+    virtual bool canEnd() { return true; }
 
     // Event handlers, run through the event guard. OnShow runs each time the
     // window becomes visible, before the user can type; OnClose as said above.
     std::function<void(QObject *Sender)> OnShow;
     std::function<void(QObject *Sender, TCloseAction &CloseAction)> OnClose;
 
-    bool LayoutLoaded() const { return layoutLoaded_; }
+    bool layoutLoaded() const { return layoutLoaded_; }
 
 protected:
     // Called by a window class right after building its layout: fixes the

@@ -8,7 +8,7 @@
 namespace forms {
 
 // A picture, scaled to fill its box. The layout names the picture's file as
-// `picture` (read by its suffix, see ReadPicture).
+// `picture` (read by its suffix, see readPicture).
 class TImage : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QString picture READ picture WRITE setPicture)
@@ -20,7 +20,7 @@ public:
     void setPicture(const QString &path)
     {
         picture_ = path;
-        setPixmap(QPixmap::fromImage(ReadPicture(path)));
+        setPixmap(QPixmap::fromImage(readPicture(path)));
     }
 
 private:

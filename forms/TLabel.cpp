@@ -41,7 +41,7 @@ TLabel::TLabel(QWidget *parent) : QLabel(parent)
     setTextInteractionFlags(Qt::NoTextInteraction);
 }
 
-void TLabel::SetCaption(const std::string &caption)
+void TLabel::setCaption(const std::string &caption)
 {
     setCaption(QString::fromStdString(caption));
 }
@@ -50,13 +50,13 @@ void TLabel::setCaption(const QString &caption)
 {
     caption_ = caption;
     setText(richText(caption));
-    setAccessibleName(ShownText(caption));
+    setAccessibleName(shownText(caption));
     fitText();
 }
 
 void TLabel::setFontHeight(int pixels)
 {
-    SetFontHeight(this, pixels);
+    applyFontHeight(this, pixels);
     fitText();
 }
 
@@ -72,7 +72,7 @@ void TLabel::fitText()
         resize(sizeHint());
 }
 
-QString TLabel::ShownText(const QString &caption)
+QString TLabel::shownText(const QString &caption)
 {
     QString shown;
     for (qsizetype i = 0; i < caption.size(); ++i) {

@@ -22,7 +22,9 @@ public:
     explicit TLabel(QWidget *parent = nullptr);
 
     std::string Caption() const { return caption_.toStdString(); }
-    void SetCaption(const std::string &caption);
+    // The caption as the program keeps its strings: UTF-8.
+    void setCaption(const std::string &caption);
+    void setCaption(const char *caption) { setCaption(std::string(caption)); }
 
     QString caption() const { return caption_; }
     void setCaption(const QString &caption);
@@ -34,7 +36,7 @@ public:
     void setAutoSize(bool on);
 
     // The caption as it is drawn: without the access key marks.
-    static QString ShownText(const QString &caption);
+    static QString shownText(const QString &caption);
 
 private:
     void fitText();

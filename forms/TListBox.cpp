@@ -67,7 +67,7 @@ TListBox::TListBox(QWidget *parent) : QListView(parent), items_(new TListItems(t
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
-void TListBox::SetItems(const std::vector<std::string> &items)
+void TListBox::setItems(const std::vector<std::string> &items)
 {
     // A reset of the model also drops the selection and the keyboard cursor.
     items_->assign(items);
@@ -98,7 +98,7 @@ void TListBox::SetItemIndex(int index)
                                           QItemSelectionModel::ClearAndSelect);
 }
 
-std::string TListBox::SelectedText() const
+std::string TListBox::selectedText() const
 {
     const int row = ItemIndex();
     return row < 0 ? std::string() : Item(row);
@@ -111,7 +111,7 @@ int TListBox::fontHeight() const
 
 void TListBox::setFontHeight(int pixels)
 {
-    SetFontHeight(this, pixels);
+    applyFontHeight(this, pixels);
 }
 
 QList<int> TListBox::selectedRows() const

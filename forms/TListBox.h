@@ -46,7 +46,7 @@ public:
     explicit TListBox(QWidget *parent = nullptr);
 
     // Replaces every item; afterwards nothing is selected. Raises no Click.
-    void SetItems(const std::vector<std::string> &items);
+    void setItems(const std::vector<std::string> &items);
     int Count() const { return items_->size(); }
     // The item's bytes as they were set (empty outside the list).
     std::string Item(int index) const;
@@ -58,7 +58,7 @@ public:
     int ItemIndex() const;
     void SetItemIndex(int index);
     // The selected item's bytes, or empty when nothing is selected.
-    std::string SelectedText() const;
+    std::string selectedText() const;
 
     int fontHeight() const;
     void setFontHeight(int pixels);

@@ -47,7 +47,7 @@ void TMemo::SetText(std::string_view text)
     setPlainText(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
-bool TMemo::GivesBackAsSet(std::string_view text)
+bool TMemo::givesBackAsSet(std::string_view text)
 {
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const std::size_t size = text.size();
@@ -146,7 +146,7 @@ void TMemo::insertFromMimeData(const QMimeData *source)
 
 void TMemo::setFontHeight(int pixels)
 {
-    SetFontHeight(this, pixels);
+    applyFontHeight(this, pixels);
 }
 
 } // namespace forms

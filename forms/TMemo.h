@@ -28,7 +28,7 @@ public:
     // it does for valid UTF-8 with CR LF line breaks that holds none of the
     // characters the text area takes for a line break of its own. Lets a caller
     // keep the text it set instead of reading megabytes back.
-    static bool GivesBackAsSet(std::string_view text);
+    static bool givesBackAsSet(std::string_view text);
 
     int fontHeight() const { return font().pixelSize(); }
     void setFontHeight(int pixels);

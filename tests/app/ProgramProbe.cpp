@@ -43,14 +43,14 @@ void reportStartUp()
     say("title: " + QString::fromStdString(forms::Application->Title));
     say("items: " + support::listed().join('|'));
     say("selected: " + QString::number(unit1::Form1->ListBox1->ItemIndex()));
-    say("dialogs: " + QString::number(support::UnexpectedDialogs().size()));
+    say("dialogs: " + QString::number(support::unexpectedDialogs().size()));
 }
 
 void reportAndAnswer(const QString &button)
 {
-    support::AnswerNextDialog([button](QMessageBox *box) {
+    support::answerNextDialog([button](QMessageBox *box) {
         say("dialog: " + box->windowTitle() + " | " + box->text());
-        support::ClickButton(button)(box);
+        support::clickButton(button)(box);
     });
 }
 
@@ -66,7 +66,7 @@ void play(const QByteArray &scenario)
         say("handler returned");
     } else if (scenario == "abort") {
         reportAndAnswer("Abort");
-        forms::RunGuarded([] { throw std::runtime_error("Kapot"); });
+        forms::runGuarded([] { throw std::runtime_error("Kapot"); });
         say("went on after the report");
     }
 }
@@ -90,7 +90,7 @@ private:
 
 void install()
 {
-    support::WatchDialogs();
+    support::watchDialogs();
     qApp->installEventFilter(new Probe);
     std::atexit([] { say("process ends normally"); });
 }

@@ -54,7 +54,7 @@ class AboutWindowTest : public QObject {
     // and closes it through the frame; returns the modal result.
     forms::TModalResult showAbout(std::function<void()> whileShown = {})
     {
-        support::WhenShown<TForm4>([whileShown](TForm4 *form) {
+        support::whenShown<TForm4>([whileShown](TForm4 *form) {
             if (whileShown)
                 whileShown();
             closeThroughFrame(form);
@@ -63,14 +63,14 @@ class AboutWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { support::WatchDialogs(); }
+    void initTestCase() { support::watchDialogs(); }
 
     // Every case starts the program afresh: none depends on what another left.
     void init()
     {
         notes_ = std::make_unique<support::TempNotesFolder>();
         notes_->addNote("Boodschappen", "melk\r\n");
-        support::ClearUnexpectedDialogs();
+        support::clearUnexpectedDialogs();
         application_ = support::startProgram();
         Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -150,7 +150,7 @@ private slots:
     void shownModallyByOver()
     {
         bool shown = false;
-        support::WhenShown<TForm4>([&shown](TForm4 *form) {
+        support::whenShown<TForm4>([&shown](TForm4 *form) {
             shown = form->isVisible() && QApplication::activeModalWidget() == form;
             closeThroughFrame(form);
         });

@@ -34,7 +34,7 @@ class MainWindowTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { support::WatchDialogs(); }
+    void initTestCase() { support::watchDialogs(); }
 
     void init()
     {
@@ -44,7 +44,7 @@ private slots:
         notes_->addNote("Werk\\plan", "plan\r\n");
         SelectedNote.clear();
         Path.clear();
-        support::ClearUnexpectedDialogs();
+        support::clearUnexpectedDialogs();
         application_ = support::startProgram();
         Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -112,15 +112,15 @@ private slots:
     void exitQuestionOtherThanYesChangesNothing_data()
     {
         QTest::addColumn<support::DialogAction>("answer");
-        QTest::newRow("Cancel") << support::ClickButton("Cancel");
-        QTest::newRow("Escape") << support::PressKey(Qt::Key_Escape);
+        QTest::newRow("Cancel") << support::clickButton("Cancel");
+        QTest::newRow("Escape") << support::pressKey(Qt::Key_Escape);
         QTest::newRow("close box") << support::CloseBox();
     }
 
     void exitQuestionOtherThanYesChangesNothing()
     {
         QFETCH(support::DialogAction, answer);
-        auto seen = support::AnswerNextDialog(answer);
+        auto seen = support::answerNextDialog(answer);
         QVERIFY(support::ChooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2));
         QVERIFY(seen->seen);
         QCOMPARE(seen->title, QString("Confirmation"));
@@ -136,7 +136,7 @@ private slots:
     // Without the mouse: Alt reaches the menu bar, the arrows and Enter the entry.
     void menuReachableByKeyboard()
     {
-        auto seen = support::AnswerNextDialog(support::PressKey(Qt::Key_Escape));
+        auto seen = support::answerNextDialog(support::pressKey(Qt::Key_Escape));
         QTest::keyClick(Form1, Qt::Key_Alt);
         QTRY_VERIFY(Form1->MainMenu1->hasFocus());
         QTest::keyClick(Form1->MainMenu1, Qt::Key_Down);
@@ -149,7 +149,7 @@ private slots:
 
     void exitQuestionYesEndsTheRunLoop()
     {
-        auto seen = support::AnswerNextDialog(support::ClickButton("&Yes"));
+        auto seen = support::answerNextDialog(support::clickButton("&Yes"));
         QMetaObject::invokeMethod(
             Form1,
             [] { support::ChooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2); },
@@ -164,7 +164,7 @@ private slots:
         QMetaObject::invokeMethod(Form1, [] { Form1->close(); }, Qt::QueuedConnection);
         forms::Application->Run();
         QVERIFY(forms::Application->Terminated());
-        QCOMPARE(support::UnexpectedDialogs(), QStringList());
+        QCOMPARE(support::unexpectedDialogs(), QStringList());
     }
 
     void clickOnATitlePicksItAndClearsTheSelection()
@@ -181,7 +181,7 @@ private slots:
     // A note file named only ".txt" would list as an empty title.
     void clickOnAnEmptyTitlePicksNothing()
     {
-        Form1->ListBox1->SetItems({"a", "", "b"});
+        Form1->ListBox1->setItems({"a", "", "b"});
         SelectedNote = std::string("x");
         clickRow(1);
         QCOMPARE(SelectedNote, std::string());

@@ -59,7 +59,7 @@ void typeNote(TForm2 *form, const QString &title, const QString &text)
 // Presses "Opslaan" with the message that follows answered by OK.
 std::shared_ptr<support::SeenDialog> save(TForm2 *form)
 {
-    auto seen = support::AnswerNextDialog(support::ClickButton("&OK"));
+    auto seen = support::answerNextDialog(support::clickButton("&OK"));
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     return seen;
 }
@@ -104,7 +104,7 @@ class NewNoteTest : public QObject {
     bool newNote(const WhileShown &whileShown)
     {
         bool leftOpen = false;
-        support::WhenShown<TForm2>([&](TForm2 *form) {
+        support::whenShown<TForm2>([&](TForm2 *form) {
             whileShown(form);
             leftOpen = form->ModalResult() == forms::mrNone;
             if (leftOpen)
@@ -115,14 +115,14 @@ class NewNoteTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { support::WatchDialogs(); }
+    void initTestCase() { support::watchDialogs(); }
 
     void init()
     {
         notes_ = std::make_unique<support::TempNotesFolder>();
         application_ = support::startProgram();
         Form1->Show();
-        support::ClearUnexpectedDialogs();
+        support::clearUnexpectedDialogs();
     }
 
     void cleanup()
@@ -138,7 +138,7 @@ private slots:
         QTest::newRow("close box") << WhileShown(closeBox);
         QTest::newRow("saved") << saveAs("Eerste");
         QTest::newRow("discarded") << WhileShown([](TForm2 *form) {
-            support::AnswerNextDialog(support::ClickButton("&Yes"));
+            support::answerNextDialog(support::clickButton("&Yes"));
             QTest::mouseClick(form->Button1, Qt::LeftButton);
         });
         QTest::newRow("failed save") << saveAs("Nergens\\eerste");
@@ -288,9 +288,9 @@ private slots:
     {
         QTest::addColumn<support::DialogAction>("answer");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("Yes") << support::ClickButton("&Yes") << true;
-        QTest::newRow("Cancel") << support::ClickButton("Cancel") << false;
-        QTest::newRow("Escape") << support::PressKey(Qt::Key_Escape) << false;
+        QTest::newRow("Yes") << support::clickButton("&Yes") << true;
+        QTest::newRow("Cancel") << support::clickButton("Cancel") << false;
+        QTest::newRow("Escape") << support::pressKey(Qt::Key_Escape) << false;
         QTest::newRow("close box") << support::CloseBox() << false;
     }
 
@@ -303,7 +303,7 @@ private slots:
             typeNote(form, "Boodschappen", "melk");
             // Behind the window's back, to see the list rebuilt when it closes.
             notes_->addNote("Buiten", "b\r\n");
-            question = support::AnswerNextDialog(answer);
+            question = support::answerNextDialog(answer);
             QTest::mouseClick(form->Button1, Qt::LeftButton);
             if (!closes) {
                 QCOMPARE(form->Edit1->text(), "Boodschappen");

@@ -138,13 +138,13 @@ private slots:
     void initTestCase()
     {
         qRegisterMetaType<QTestEventList>();
-        support::WatchDialogs();
+        support::watchDialogs();
     }
 
     void init()
     {
         notes_ = std::make_unique<support::TempNotesFolder>();
-        support::ClearUnexpectedDialogs();
+        support::clearUnexpectedDialogs();
     }
 
     void cleanup()
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(QString::fromStdString(Form3->Caption()), QStringLiteral("Boodschappen"));
         QCOMPARE(Form3->Label1->caption(), QStringLiteral("Boodschappen"));
         edit.simulate(Form3->Memo1);
-        auto message = support::AnswerNextDialog(support::ClickButton("&OK"));
+        auto message = support::answerNextDialog(support::clickButton("&OK"));
         Form3->close();
 
         expectMessage(message, kSaved);
@@ -273,10 +273,10 @@ private slots:
         QTest::addColumn<support::DialogAction>("answer");
         QTest::addColumn<bool>("deleted");
 
-        QTest::newRow("Yes") << false << support::ClickButton("&Yes") << true;
-        QTest::newRow("Yes, text changed") << true << support::ClickButton("&Yes") << true;
-        QTest::newRow("Cancel, text changed") << true << support::ClickButton("Cancel") << false;
-        QTest::newRow("Escape") << false << support::PressKey(Qt::Key_Escape) << false;
+        QTest::newRow("Yes") << false << support::clickButton("&Yes") << true;
+        QTest::newRow("Yes, text changed") << true << support::clickButton("&Yes") << true;
+        QTest::newRow("Cancel, text changed") << true << support::clickButton("Cancel") << false;
+        QTest::newRow("Escape") << false << support::pressKey(Qt::Key_Escape) << false;
     }
 
     void deleteAsksFirst()
@@ -291,7 +291,7 @@ private slots:
         if (changed)
             QTest::keyClicks(Form3->Memo1, "veranderd ");
         const QString text = memoText();
-        auto question = support::AnswerNextDialog(answer);
+        auto question = support::answerNextDialog(answer);
         QTest::mouseClick(Form3->Button1, Qt::LeftButton);
 
         QCOMPARE(question->title, QStringLiteral("Information"));
@@ -355,7 +355,7 @@ private slots:
         QTest::keyClick(Form3->Memo1, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(Form3->Memo1, Qt::Key_End);
         QTest::keyClicks(Form3->Memo1, "x");
-        auto message = support::AnswerNextDialog(support::ClickButton("&OK"));
+        auto message = support::answerNextDialog(support::clickButton("&OK"));
         Form3->close();
         expectMessage(message, kSaved);
         QCOMPARE(bytesAt(latin1), std::string("oudx\r\n"));
@@ -363,7 +363,7 @@ private slots:
 
         pickRow();
         QCOMPARE(memoText(), QStringLiteral("oudx\r\n"));
-        auto question = support::AnswerNextDialog(support::ClickButton("&Yes"));
+        auto question = support::answerNextDialog(support::clickButton("&Yes"));
         QTest::mouseClick(Form3->Button1, Qt::LeftButton);
         QVERIFY(question->seen);
         QCOMPARE(bytesAt(latin1), std::string("(missing)"));
@@ -383,7 +383,7 @@ private slots:
         QTest::keyClicks(QApplication::focusWidget(), "kaas ");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(memoText(), QStringLiteral("kaas \r\nmelk\r\n"));
-        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+        auto saved = support::answerNextDialog(support::clickButton("&OK"));
         Form3->close();
         expectMessage(saved, kSaved);
         QCOMPARE(notes_->bytesOf("Boodschappen"), QByteArray("kaas \r\nmelk\r\n"));
@@ -394,14 +394,14 @@ private slots:
         start({{"Verdwenen", "x\r\n"}});
         QFile::remove(notes_->fileOf("Verdwenen"));
 
-        auto report = support::AnswerNextDialog(support::ClickButton("&OK"));
+        auto report = support::answerNextDialog(support::clickButton("&OK"));
         pick("Verdwenen");
 
         expectMessage(report, "File not found.\n\nPress OK to ignore and risk data "
                               "corruption.\nPress Abort to kill the program.");
         QCOMPARE(report->icon, QMessageBox::Critical);
         QVERIFY(Form3->isVisible());
-        QCOMPARE(Form1->ListBox1->SelectedText(), std::string("Verdwenen"));
+        QCOMPARE(Form1->ListBox1->selectedText(), std::string("Verdwenen"));
         QCOMPARE(QString::fromStdString(Form3->Caption()), QStringLiteral("Form3"));
         QCOMPARE(Form3->Label1->caption(), QStringLiteral("Label1"));
         QCOMPARE(memoText(), QString());
@@ -417,7 +417,7 @@ private slots:
         QTest::keyClicks(Form3->Memo1, "nieuw ");
         readOnly_->setReadOnly(true);
 
-        auto failed = support::AnswerNextDialog(support::ClickButton("&OK"));
+        auto failed = support::answerNextDialog(support::clickButton("&OK"));
         Form3->close();
         expectMessage(failed, kSaveFailed);
         QVERIFY(Form3->isVisible());
@@ -425,7 +425,7 @@ private slots:
         QCOMPARE(notes_->bytesOf("Plan"), QByteArray("oud\r\n"));
 
         readOnly_->setReadOnly(false);
-        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+        auto saved = support::answerNextDialog(support::clickButton("&OK"));
         Form3->close();
         expectMessage(saved, kSaved);
         QVERIFY(!Form3->isVisible());
@@ -439,12 +439,12 @@ private slots:
         pick("Plan");
         QTest::keyClicks(Form3->Memo1, "nieuw ");
         readOnly_->setReadOnly(true);
-        auto failed = support::AnswerNextDialog(support::ClickButton("&OK"));
+        auto failed = support::answerNextDialog(support::clickButton("&OK"));
         Form3->close();
         expectMessage(failed, kSaveFailed);
 
         readOnly_->setReadOnly(false);
-        support::AnswerNextDialog(support::ClickButton("&Yes"));
+        support::answerNextDialog(support::clickButton("&Yes"));
         QTest::mouseClick(Form3->Button1, Qt::LeftButton);
         QVERIFY(!Form3->isVisible());
         QVERIFY(!QFile::exists(notes_->fileOf("Plan")));
@@ -457,7 +457,7 @@ private slots:
         pick("Eerste");
         QTest::keyClicks(Form3->Memo1, "+");
 
-        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+        auto saved = support::answerNextDialog(support::clickButton("&OK"));
         pick("Tweede");
         expectMessage(saved, kSaved);
         QCOMPARE(notes_->bytesOf("Eerste"), QByteArray("+een\r\n"));
@@ -474,7 +474,7 @@ private slots:
         QTest::keyClicks(Form3->Memo1, "+");
         readOnly_->setReadOnly(true);
 
-        auto failed = support::AnswerNextDialog(support::ClickButton("&OK"));
+        auto failed = support::answerNextDialog(support::clickButton("&OK"));
         pick("Tweede");
         expectMessage(failed, kSaveFailed);
         QCOMPARE(QString::fromStdString(Form3->Caption()), QStringLiteral("Eerste"));
@@ -482,7 +482,7 @@ private slots:
 
         // The change still belongs to the first note: closing saves it there.
         readOnly_->setReadOnly(false);
-        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+        auto saved = support::answerNextDialog(support::clickButton("&OK"));
         Form3->close();
         expectMessage(saved, kSaved);
         QCOMPARE(notes_->bytesOf("Eerste"), QByteArray("+een\r\n"));
@@ -505,8 +505,8 @@ private slots:
 
         std::shared_ptr<support::SeenDialog> question;
         if (byExitQuestion)
-            question = support::AnswerNextDialog(support::ClickButton("&Yes"));
-        auto saved = support::AnswerNextDialog(support::ClickButton("&OK"));
+            question = support::answerNextDialog(support::clickButton("&Yes"));
+        auto saved = support::answerNextDialog(support::clickButton("&OK"));
         if (byExitQuestion)
             Form1->MenuItem2->trigger();
         else
@@ -530,8 +530,8 @@ private slots:
         // Leaves the application; gives what the message that follows showed.
         const auto leave = [byExitQuestion] {
             if (byExitQuestion)
-                support::AnswerNextDialog(support::ClickButton("&Yes"));
-            auto message = support::AnswerNextDialog(support::ClickButton("&OK"));
+                support::answerNextDialog(support::clickButton("&Yes"));
+            auto message = support::answerNextDialog(support::clickButton("&OK"));
             if (byExitQuestion)
                 Form1->MenuItem2->trigger();
             else
@@ -568,9 +568,9 @@ private slots:
         pick("Goed");
         const FileState good = stateOf(notes_->fileOf("Goed"));
         QFile::remove(notes_->fileOf("Kwijt"));
-        support::AnswerNextDialog(support::ClickButton("&OK"));
+        support::answerNextDialog(support::clickButton("&OK"));
         pick("Kwijt");
-        QCOMPARE(support::PendingAnswers(), 0);
+        QCOMPARE(support::pendingAnswers(), 0);
         // Typing would be lost, so the text area takes none, and what the window
         // shows may be another note's title, so it deletes nothing either.
         QTest::keyClicks(Form3->Memo1, "getypt");

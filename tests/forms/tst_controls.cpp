@@ -75,7 +75,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(bool, asSet);
         const std::string bytes = text.toStdString();
-        QCOMPARE(TMemo::GivesBackAsSet(bytes), asSet);
+        QCOMPARE(TMemo::givesBackAsSet(bytes), asSet);
         if (asSet) {
             TMemo memo;
             memo.SetText(bytes);
@@ -202,7 +202,7 @@ private slots:
     void labelUnderlinesTheAccessKey()
     {
         TLabel label;
-        label.SetCaption("Jan &Piet");
+        label.setCaption("Jan &Piet");
         QVERIFY(label.text().contains("<u>P</u>"));
         QCOMPARE(label.alignment(), Qt::AlignLeft | Qt::AlignTop);
         label.setFontHeight(20);

@@ -24,13 +24,13 @@ class DialogsTest : public QObject {
     std::unique_ptr<TApplication> application_;
 
 private slots:
-    void initTestCase() { support::WatchDialogs(); }
+    void initTestCase() { support::watchDialogs(); }
 
     void init()
     {
         application_ = std::make_unique<TApplication>(argc_, nullptr);
         Application->Title = "Zimrel";
-        support::ClearUnexpectedDialogs();
+        support::clearUnexpectedDialogs();
     }
 
     void cleanup()
@@ -52,9 +52,9 @@ private slots:
         const int question = QMessageBox::Question;
         const int info = QMessageBox::Information;
         QTest::newRow("Yes") << confirmation << "Confirmation" << question
-                             << support::ClickButton("&Yes") << int(mrYes);
+                             << support::clickButton("&Yes") << int(mrYes);
         QTest::newRow("Enter is Yes") << confirmation << "Confirmation" << question
-                                      << support::PressKey(Qt::Key_Return) << int(mrYes);
+                                      << support::pressKey(Qt::Key_Return) << int(mrYes);
         QTest::newRow("access key Y") << confirmation << "Confirmation" << question
                                       << support::DialogAction([](QMessageBox *box) {
                                              QApplication::setActiveWindow(box);
@@ -62,15 +62,15 @@ private slots:
                                          })
                                       << int(mrYes);
         QTest::newRow("Cancel") << confirmation << "Confirmation" << question
-                                << support::ClickButton("Cancel") << int(mrCancel);
+                                << support::clickButton("Cancel") << int(mrCancel);
         QTest::newRow("Escape") << confirmation << "Confirmation" << question
-                                << support::PressKey(Qt::Key_Escape) << int(mrCancel);
+                                << support::pressKey(Qt::Key_Escape) << int(mrCancel);
         QTest::newRow("close box") << confirmation << "Confirmation" << question
                                    << support::CloseBox() << int(mrCancel);
         QTest::newRow("information Yes") << information << "Information" << info
-                                         << support::ClickButton("&Yes") << int(mrYes);
+                                         << support::clickButton("&Yes") << int(mrYes);
         QTest::newRow("information Escape") << information << "Information" << info
-                                            << support::PressKey(Qt::Key_Escape)
+                                            << support::pressKey(Qt::Key_Escape)
                                             << int(mrCancel);
     }
 
@@ -82,7 +82,7 @@ private slots:
         QFETCH(support::DialogAction, answer);
         QFETCH(int, result);
 
-        auto seen = support::AnswerNextDialog(answer);
+        auto seen = support::answerNextDialog(answer);
         const TModalResult answered = MessageDlg("Weet u het zeker? <b>&amp;</b>",
                                                  TMsgDlgType(type), {mbYes, mbCancel});
         QVERIFY(seen->seen);
@@ -98,16 +98,16 @@ private slots:
     void plainMessage_data()
     {
         QTest::addColumn<support::DialogAction>("answer");
-        QTest::newRow("OK") << support::ClickButton("&OK");
-        QTest::newRow("Enter") << support::PressKey(Qt::Key_Return);
-        QTest::newRow("Escape") << support::PressKey(Qt::Key_Escape);
+        QTest::newRow("OK") << support::clickButton("&OK");
+        QTest::newRow("Enter") << support::pressKey(Qt::Key_Return);
+        QTest::newRow("Escape") << support::pressKey(Qt::Key_Escape);
         QTest::newRow("close box") << support::CloseBox();
     }
 
     void plainMessage()
     {
         QFETCH(support::DialogAction, answer);
-        auto seen = support::AnswerNextDialog(answer);
+        auto seen = support::answerNextDialog(answer);
         ShowMessage("De notitie is opgeslagen!\r\nTweede regel");
         QVERIFY(seen->seen);
         QCOMPARE(seen->title, QString("Zimrel"));
@@ -117,7 +117,7 @@ private slots:
         QCOMPARE(seen->defaultButton, QString("&OK"));
     }
 
-    void errorReportText_data()
+    void errorReportTextRule_data()
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("text");
@@ -129,19 +129,19 @@ private slots:
         QTest::newRow("dot inside") << "a.b" << "a.b." + lines;
     }
 
-    void errorReportText()
+    void errorReportTextRule()
     {
         QFETCH(QString, message);
         QFETCH(QString, text);
-        QCOMPARE(QString::fromStdString(ErrorReportText(message.toStdString())), text);
+        QCOMPARE(QString::fromStdString(errorReportText(message.toStdString())), text);
     }
 
     void errorReportGoesOn_data()
     {
         QTest::addColumn<support::DialogAction>("answer");
-        QTest::newRow("OK") << support::ClickButton("&OK");
-        QTest::newRow("Enter") << support::PressKey(Qt::Key_Return);
-        QTest::newRow("Escape") << support::PressKey(Qt::Key_Escape);
+        QTest::newRow("OK") << support::clickButton("&OK");
+        QTest::newRow("Enter") << support::pressKey(Qt::Key_Return);
+        QTest::newRow("Escape") << support::pressKey(Qt::Key_Escape);
         QTest::newRow("close box") << support::CloseBox();
     }
 
@@ -150,9 +150,9 @@ private slots:
     void errorReportGoesOn()
     {
         QFETCH(support::DialogAction, answer);
-        auto seen = support::AnswerNextDialog(answer);
+        auto seen = support::answerNextDialog(answer);
         bool rest = false;
-        RunGuarded([&rest] {
+        runGuarded([&rest] {
             throw std::runtime_error("File not found");
             rest = true;
         });
@@ -167,14 +167,14 @@ private slots:
         QVERIFY(!Application->Terminated());
 
         bool next = false;
-        RunGuarded([&next] { next = true; });
+        runGuarded([&next] { next = true; });
         QVERIFY(next);
     }
 
     void abortIsSilent()
     {
-        RunGuarded([] { throw EAbort(); });
-        QCOMPARE(support::UnexpectedDialogs(), QStringList());
+        runGuarded([] { throw EAbort(); });
+        QCOMPARE(support::unexpectedDialogs(), QStringList());
     }
 
     // Abort ends the process at once with exit code 0: the child's test run
@@ -199,12 +199,12 @@ private slots:
     {
         if (!qEnvironmentVariableIsSet("ZIMREL_TEST_CHILD"))
             QSKIP("runs only as the child of abortEndsTheProcess");
-        support::AnswerNextDialog([](QMessageBox *box) {
+        support::answerNextDialog([](QMessageBox *box) {
             fprintf(stdout, "report shown\n");
             fflush(stdout);
-            support::ClickButton("Abort")(box);
+            support::clickButton("Abort")(box);
         });
-        RunGuarded([] { throw std::runtime_error("boom"); });
+        runGuarded([] { throw std::runtime_error("boom"); });
         fprintf(stdout, "went on\n");
     }
 };

@@ -34,12 +34,12 @@ public:
         Button1->setText("Knop");
         resize(320, 200);
         Loaded();
-        Connect(Button1, &TButton::clicked, this, &ProbeForm::Button1Click);
+        connectGuarded(Button1, &TButton::clicked, this, &ProbeForm::Button1Click);
     }
 
     void Button1Click(QObject *) { onButton(); }
 
-    bool CanEnd() override
+    bool canEnd() override
     {
         onCanEnd();
         return mayEnd;
@@ -70,7 +70,7 @@ class FormTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { support::WatchDialogs(); }
+    void initTestCase() { support::watchDialogs(); }
 
     void init()
     {
@@ -81,7 +81,7 @@ private slots:
         recordCloses(Main, "main");
         recordCloses(Second, "second");
         events_.clear();
-        support::ClearUnexpectedDialogs();
+        support::clearUnexpectedDialogs();
     }
 
     void cleanup()
@@ -179,7 +179,7 @@ private slots:
     void modalCloseBoxReturnsCancelAfterOneCloseHandler()
     {
         Main->Show();
-        support::WhenShown<ProbeForm>([this](ProbeForm *form) {
+        support::whenShown<ProbeForm>([this](ProbeForm *form) {
             events_ << QString("modal, main blocked: %1")
                            .arg(QApplication::activeModalWidget() == form);
             form->close();
@@ -200,7 +200,7 @@ private slots:
             Second->Close();
             events_ << QString("handler ends, still shown: %1").arg(Second->isVisible());
         };
-        support::WhenShown<ProbeForm>(
+        support::whenShown<ProbeForm>(
             [](ProbeForm *form) { QTest::mouseClick(form->Button1, Qt::LeftButton); });
         QCOMPARE(int(Second->ShowModal()), int(mrCancel));
         QCOMPARE(events_, QStringList({"handler starts", "handler ends, still shown: 1",
@@ -210,7 +210,7 @@ private slots:
     void terminateClosesARunningModalWindowThroughItsLoop()
     {
         Main->Show();
-        support::WhenShown<ProbeForm>([](ProbeForm *) { Application->Terminate(); });
+        support::whenShown<ProbeForm>([](ProbeForm *) { Application->Terminate(); });
         QCOMPARE(int(Second->ShowModal()), int(mrCancel));
         QVERIFY(Application->Terminated());
         QCOMPARE(events_, QStringList({"second closes with 1"}));
@@ -259,8 +259,8 @@ private slots:
                 MessageDlg("Doorgaan?", mtConfirmation, {mbYes, mbCancel});
             events_ << QString("answer %1").arg(int(answer));
         };
-        support::WhenShown<ProbeForm>([](ProbeForm *form) {
-            support::AnswerNextDialog([](QMessageBox *) { ::raise(SIGTERM); });
+        support::whenShown<ProbeForm>([](ProbeForm *form) {
+            support::answerNextDialog([](QMessageBox *) { ::raise(SIGTERM); });
             QTest::mouseClick(form->Button1, Qt::LeftButton);
         });
         QMetaObject::invokeMethod(
@@ -307,15 +307,15 @@ private slots:
         // Only a session that lets the program speak shows the message.
         std::shared_ptr<support::SeenDialog> message;
         if (mayAsk && mainMayEnd)
-            message = support::AnswerNextDialog(support::ClickButton("&OK"));
+            message = support::answerNextDialog(support::clickButton("&OK"));
         Main->Show();
 
-        QCOMPARE(Application->SessionEnds(mayAsk), answer);
+        QCOMPARE(Application->sessionEnds(mayAsk), answer);
         QCOMPARE(events_, events);
         if (message)
             QVERIFY(message->seen);
         QVERIFY(!Application->Terminated());
-        QVERIFY(!Application->Unattended());
+        QVERIFY(!Application->unattended());
     }
 
     void showModalTwiceShowsAgain()
@@ -323,7 +323,7 @@ private slots:
         int shows = 0;
         Second->OnShow = [&shows](QObject *) { ++shows; };
         for (int i = 0; i < 2; ++i) {
-            support::WhenShown<ProbeForm>([](ProbeForm *form) { form->close(); });
+            support::whenShown<ProbeForm>([](ProbeForm *form) { form->close(); });
             QCOMPARE(int(Second->ShowModal()), int(mrCancel));
         }
         QCOMPARE(shows, 2);

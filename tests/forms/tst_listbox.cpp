@@ -26,12 +26,12 @@ private slots:
         list_ = new TListBox(window_.get());
         list_->setGeometry(8, 0, 304, 296);
         list_->setFontHeight(20);
-        list_->SetItems({"Boodschappen", "", "Werk\\plan"});
+        list_->setItems({"Boodschappen", "", "Werk\\plan"});
         clicks_.clear();
         clearOnClick_ = false;
         connect(list_, &TListBox::Click, this, [this] {
             clicks_ << (list_->ItemIndex() < 0 ? QString("-")
-                                               : QString::fromStdString(list_->SelectedText()));
+                                               : QString::fromStdString(list_->selectedText()));
             if (clearOnClick_)
                 list_->SetItemIndex(-1);
         });
@@ -85,7 +85,7 @@ private slots:
 
     void clickIntoEmptyList()
     {
-        list_->SetItems({});
+        list_->setItems({});
         QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(clicks_, QStringList({"-"}));
     }
@@ -125,9 +125,9 @@ private slots:
     void programChangesDoNotClick()
     {
         list_->SetItemIndex(2);
-        QCOMPARE(list_->SelectedText(), std::string("Werk\\plan"));
+        QCOMPARE(list_->selectedText(), std::string("Werk\\plan"));
         list_->SetItemIndex(-1);
-        list_->SetItems({"a", "b"});
+        list_->setItems({"a", "b"});
         QCOMPARE(list_->ItemIndex(), -1);
         QCOMPARE(clicks_, QStringList());
     }
@@ -136,12 +136,12 @@ private slots:
     // and still comes back as it was set.
     void itemsKeepTheirBytes()
     {
-        list_->SetItems({"caf\xe9", "caf\xc3\xa9", ""});
+        list_->setItems({"caf\xe9", "caf\xc3\xa9", ""});
         QCOMPARE(list_->Count(), 3);
         QCOMPARE(list_->model()->index(0, 0).data().toString(), QStringLiteral("caf\ufffd"));
         QCOMPARE(list_->model()->index(1, 0).data().toString(), QStringLiteral("caf\u00e9"));
         QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(0));
-        QCOMPARE(list_->SelectedText(), std::string("caf\xe9"));
+        QCOMPARE(list_->selectedText(), std::string("caf\xe9"));
         QCOMPARE(list_->Item(1), std::string("caf\xc3\xa9"));
         QCOMPARE(list_->Item(2), std::string());
         QCOMPARE(list_->Item(3), std::string());

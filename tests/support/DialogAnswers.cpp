@@ -67,12 +67,12 @@ QList<QAbstractButton *> buttonsLeftToRight(QMessageBox *box)
 
 } // namespace
 
-void WatchDialogs()
+void watchDialogs()
 {
     watcher();
 }
 
-DialogAction ClickButton(const QString &caption)
+DialogAction clickButton(const QString &caption)
 {
     return [caption](QMessageBox *box) {
         for (QAbstractButton *button : box->buttons()) {
@@ -86,7 +86,7 @@ DialogAction ClickButton(const QString &caption)
     };
 }
 
-DialogAction PressKey(Qt::Key key)
+DialogAction pressKey(Qt::Key key)
 {
     return [key](QMessageBox *box) { QTest::keyClick(box, key); };
 }
@@ -96,7 +96,7 @@ DialogAction CloseBox()
     return [](QMessageBox *box) { box->close(); };
 }
 
-std::shared_ptr<SeenDialog> AnswerNextDialog(DialogAction action)
+std::shared_ptr<SeenDialog> answerNextDialog(DialogAction action)
 {
     auto seen = std::make_shared<SeenDialog>();
     Internal::whenShown([](QWidget *w) { return qobject_cast<QMessageBox *>(w) != nullptr; },
@@ -117,32 +117,32 @@ std::shared_ptr<SeenDialog> AnswerNextDialog(DialogAction action)
     return seen;
 }
 
-QStringList UnexpectedDialogs()
+QStringList unexpectedDialogs()
 {
     return watcher().unexpected;
 }
 
-void ClearUnexpectedDialogs()
+void clearUnexpectedDialogs()
 {
     watcher().unexpected.clear();
 }
 
-int PendingAnswers()
+int pendingAnswers()
 {
     return int(watcher().pending.size());
 }
 
-void ClearPendingAnswers()
+void clearPendingAnswers()
 {
     watcher().pending.clear();
 }
 
 void verifyNoDialogsLeft()
 {
-    const int pending = PendingAnswers();
-    const QStringList unexpected = UnexpectedDialogs();
-    ClearPendingAnswers();
-    ClearUnexpectedDialogs();
+    const int pending = pendingAnswers();
+    const QStringList unexpected = unexpectedDialogs();
+    clearPendingAnswers();
+    clearUnexpectedDialogs();
     QCOMPARE(pending, 0);
     QCOMPARE(unexpected, QStringList());
 }

@@ -18,7 +18,7 @@ class QWidget;
 namespace support {
 
 // Starts watching for dialogs; call it before anything can open one.
-void WatchDialogs();
+void watchDialogs();
 
 // What a message box showed.
 struct SeenDialog {
@@ -34,27 +34,27 @@ struct SeenDialog {
 using DialogAction = std::function<void(QMessageBox *)>;
 
 // A mouse click on the button with this caption (as given, with its "&").
-DialogAction ClickButton(const QString &caption);
+DialogAction clickButton(const QString &caption);
 // A key press on the dialog (Qt::Key_Escape, Qt::Key_Return, ...).
-DialogAction PressKey(Qt::Key key);
+DialogAction pressKey(Qt::Key key);
 // The close box: the close request the window system sends.
 DialogAction CloseBox();
 
 // Answers the next message box with `action`; the result fills in when it opens.
-std::shared_ptr<SeenDialog> AnswerNextDialog(DialogAction action);
+std::shared_ptr<SeenDialog> answerNextDialog(DialogAction action);
 
 // Runs `action` on the next window of class W that is shown (for modal windows
 // of our own): it runs inside the window's modal loop.
 template <class W>
-void WhenShown(std::function<void(W *)> action);
+void whenShown(std::function<void(W *)> action);
 
 // Message boxes that opened with no answer waiting, by their text.
-QStringList UnexpectedDialogs();
-void ClearUnexpectedDialogs();
+QStringList unexpectedDialogs();
+void clearUnexpectedDialogs();
 
 // Answers not used yet (a test that arranged more than it needed is wrong).
-int PendingAnswers();
-void ClearPendingAnswers();
+int pendingAnswers();
+void clearPendingAnswers();
 
 // For a test's cleanup: takes the answers left unused and the message boxes
 // that opened unasked, clears both, and only then fails the test if there were
@@ -66,7 +66,7 @@ void whenShown(std::function<bool(QWidget *)> matches, std::function<void(QWidge
 }
 
 template <class W>
-void WhenShown(std::function<void(W *)> action)
+void whenShown(std::function<void(W *)> action)
 {
     Internal::whenShown([](QWidget *w) { return qobject_cast<W *>(w) != nullptr; },
                         [action](QWidget *w) { action(qobject_cast<W *>(w)); });
