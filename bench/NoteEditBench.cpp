@@ -8,6 +8,7 @@
 //   renaming the same bytes (goal: at most 1.3 times).
 //   cmake --build build --target benchmarks && build/bench/zimrel_noteedit_bench
 
+#include "LargeNote.h"
 #include "RatioReporter.h"
 
 #include "app/unit1.h"
@@ -35,19 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// 200,000 lines of 98 characters and CR LF, a few of them not ASCII: 20 MB.
-std::string manyLines()
-{
-    std::string text;
-    text.reserve(200'000 * 101);
-    for (int i = 0; i < 200'000; ++i) {
-        std::string line = "regel " + std::to_string(i) + " met een café en wat tekst ";
-        line.resize(98, i % 7 == 0 ? ' ' : 'x');
-        text.append(line).append("\r\n");
-    }
-    return text;
-}
-
 // Words and spaces, 5 MB, one line.
 std::string oneLine()
 {
@@ -61,7 +49,7 @@ std::string oneLine()
 // The notes folder with the two notes, and the texts as they load.
 struct Notes {
     QTemporaryDir root;
-    std::string lines = manyLines();
+    std::string lines = bench::manyLines();
     std::string line = oneLine();
 
     Notes()

@@ -3,6 +3,7 @@
 // than the text area itself. The ratio of the two is printed at the end.
 //   cmake --build build --target benchmarks && build/bench/zimrel_notewindow_bench
 
+#include "LargeNote.h"
 #include "RatioReporter.h"
 
 #include "app/StartUp.h"
@@ -26,23 +27,10 @@ namespace {
 const char *const kWindowBench = "OpenNoteInNoteWindow";
 const char *const kBareBench = "SetTextInBareTextArea";
 
-// 200,000 lines of 98 characters and CR LF, a few of them not ASCII: 20 MB.
-std::string largeNoteText()
-{
-    std::string text;
-    text.reserve(200'000 * 101);
-    for (int i = 0; i < 200'000; ++i) {
-        std::string line = "regel " + std::to_string(i) + " met een café en wat tekst ";
-        line.resize(98, i % 7 == 0 ? ' ' : 'x');
-        text.append(line).append("\r\n");
-    }
-    return text;
-}
-
 // The note, on disk in a notes folder of its own and as the text it loads as.
 struct LargeNote {
     QTemporaryDir root;
-    std::string text = largeNoteText();
+    std::string text = bench::manyLines();
 
     LargeNote()
     {
