@@ -172,21 +172,10 @@ public:
         return {};
     }
 
-    // For the cases that meet permissions as an ordinary user: every folder
-    // down to the notes folder open to everyone, and the user able to reach it.
+    // For the cases that meet permissions as an ordinary user.
     std::string openForUnprivileged()
     {
-        fs::create_directories(notesPath());
-        for (fs::path p = notesPath(); p != root().parent_path(); p = p.parent_path())
-            fs::permissions(p, fs::perms::all);
-        const std::string reach = inChild([&]() -> std::string {
-            const std::string failed = becomeUnprivileged();
-            if (!failed.empty())
-                return failed;
-            return ::access(notesPath().c_str(), W_OK | X_OK) == 0
-                ? "" : "cannot reach " + notesPath().string();
-        });
-        return reach;
+        return openToUnprivileged(notesPath(), root().parent_path());
     }
 };
 

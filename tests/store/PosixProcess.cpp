@@ -74,4 +74,19 @@ std::string asUnprivileged(const std::function<void()> &action)
     });
 }
 
+std::string openToUnprivileged(const std::filesystem::path &folder,
+                               const std::filesystem::path &top)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    for (fs::path p = folder; p != top; p = p.parent_path())
+        fs::permissions(p, fs::perms::all);
+    return inChild([&]() -> std::string {
+        const std::string failed = becomeUnprivileged();
+        if (!failed.empty())
+            return failed;
+        return ::access(folder.c_str(), W_OK | X_OK) == 0 ? "" : "cannot reach " + folder.string();
+    });
+}
+
 #endif

@@ -4,6 +4,7 @@
 // changes about its process (user, limits, mounts) stays in that child.
 #ifndef _WIN32
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -20,5 +21,12 @@ std::string becomeUnprivileged();
 
 // outcomeOf(action) in a child that is an unprivileged user.
 std::string asUnprivileged(const std::function<void()> &action);
+
+// Makes `folder` and opens it and every folder above it, up to but not
+// including `top`, to everyone; then checks that the unprivileged user can
+// reach it. The system's temporary folder may lie where that user cannot go,
+// which says nothing about the store. Returns why not, or an empty string.
+std::string openToUnprivileged(const std::filesystem::path &folder,
+                               const std::filesystem::path &top);
 
 #endif

@@ -38,21 +38,9 @@ class UnprivilegedStoreTest : public PosixStoreTest {
 protected:
     void SetUp() override
     {
-        fs::create_directories(notesPath());
-        for (fs::path p = notesPath(); p != root().parent_path(); p = p.parent_path())
-            fs::permissions(p, fs::perms::all);
-        // The system's temporary folder may lie where the unprivileged user
-        // cannot go; that says nothing about the store.
-        const std::string reach = inChild([&]() -> std::string {
-            const std::string failed = becomeUnprivileged();
-            if (!failed.empty())
-                return failed;
-            if (::access(notesPath().c_str(), W_OK | X_OK) != 0)
-                return "cannot reach " + notesPath().string();
-            return "ok";
-        });
-        if (reach != "ok")
-            GTEST_SKIP() << reach;
+        const std::string why = openToUnprivileged(notesPath(), root().parent_path());
+        if (!why.empty())
+            GTEST_SKIP() << why;
     }
 };
 
