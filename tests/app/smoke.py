@@ -288,6 +288,15 @@ def start_up(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
+def close_and_expect_saved(p, note, path, content):
+    """Closes `note` with its close box, dismisses the saved message, and checks
+    the note file's bytes."""
+    p.click_close_box(note)
+    p.answer_message(SAVED)
+    p.gone(note)
+    expect("note file", read(path), content)
+
+
 def click_and_type(p, folder):
     # What is typed right after the click goes into the note, Space included.
     p.pick("Boodschappen")
@@ -295,10 +304,7 @@ def click_and_type(p, folder):
     p.active(note)
     p.type("kaas ")
     p.text_area("Boodschappen", "kaas melk")
-    p.click_close_box(note)
-    p.answer_message(SAVED)
-    p.gone(note)
-    expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"kaas melk\r\n")
+    close_and_expect_saved(p, note, os.path.join(folder, "Boodschappen.txt"), b"kaas melk\r\n")
     p.click_close_box(p.main)
     expect("exit code", p.exit_code(), 0)
 
@@ -311,10 +317,7 @@ def shift_enter(p, folder):
     p.keys("End", "shift+Return")
     p.type("b")
     p.text_area("Alfa", "b")
-    p.click_close_box(note)
-    p.answer_message(SAVED)
-    p.gone(note)
-    expect("note file", read(os.path.join(folder, "Alfa.txt")), b"a\r\nb\r\n")
+    close_and_expect_saved(p, note, os.path.join(folder, "Alfa.txt"), b"a\r\nb\r\n")
     p.close_request(p.main)
     expect("exit code", p.exit_code(), 0)
 
