@@ -40,6 +40,26 @@ status=0
 ctest --test-dir "$build" --output-on-failure -j2 --output-junit "$build/results.xml" \
     || status=$?
 
+# Now and then Wine fails to start a test program at all: the case then fails
+# in a fraction of a second without a line of output. When every failed case
+# is such a case, they never ran, and they run once more. When any case ran
+# and failed, nothing runs again and the run fails.
+if [ "$status" -ne 0 ]; then
+    unstarted=$(/usr/bin/python3 - "$build/results.xml" <<'PYTHON'
+import re, sys, xml.etree.ElementTree as tree
+failed = [case for case in tree.parse(sys.argv[1]).getroot().iter("testcase")
+          if case.get("status") == "fail" or case.find("failure") is not None]
+if failed and all("[ RUN      ]" not in (case.findtext("system-out") or "") for case in failed):
+    print("|".join(re.escape(case.get("name")) for case in failed))
+PYTHON
+)
+    if [ -n "$unstarted" ]; then
+        echo "Wine did not start these cases; running them once more: $unstarted"
+        status=0
+        ctest --test-dir "$build" --output-on-failure -R "^($unstarted)\$" || status=$?
+    fi
+fi
+
 # Debian's own interpreter: the one on PATH may lack the standard modules.
 /usr/bin/python3 - "$build" "$root/build" <<'PYTHON'
 import json, subprocess, sys, xml.etree.ElementTree as tree
