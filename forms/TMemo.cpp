@@ -4,12 +4,21 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cstdint>
 #include <cstring>
 
 namespace forms {
+
+namespace {
+
+// A line this long is costly to lay out again: past it the layout keeps its glyphs.
+constexpr int kLongLine = 64 * 1024;
+
+} // namespace
 
 TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -17,6 +26,25 @@ TMemo::TMemo(QWidget *parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
+    // A line is laid out whole, and a layout normally keeps only its lines and
+    // drops the glyphs. Whatever asks for them next (the cursor's place, the
+    // paint) then shapes the whole line once more: for a note of one line of
+    // megabytes, that happens three times in one click. A long line keeps them,
+    // which costs memory in proportion to its length only while it exists. Set
+    // before the layout of the change, which follows this signal.
+    connect(document(), &QTextDocument::contentsChange, this, &TMemo::keepLongLineLayouts);
+}
+
+void TMemo::keepLongLineLayouts(int from, int, int added)
+{
+    const QTextDocument *text = document();
+    const QTextBlock last = text->findBlock(from + added);
+    for (QTextBlock block = text->findBlock(from); block.isValid(); block = block.next()) {
+        if (block.length() > kLongLine)
+            block.layout()->setCacheEnabled(true);
+        if (block == last)
+            break;
+    }
 }
 
 std::string TMemo::Text() const

@@ -33,6 +33,10 @@ public:
     int fontHeight() const { return font().pixelSize(); }
     void setFontHeight(int pixels);
 
+private:
+    // Long lines keep their glyphs once laid out; see the constructor.
+    void keepLongLineLayouts(int from, int removed, int added);
+
 protected:
     // Qt makes a line separator (U+2028) inside the line of Shift+Enter and of a
     // pasted or dropped U+2028. A note file knows one line break only, so both

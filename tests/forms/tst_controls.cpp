@@ -10,7 +10,9 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <string>
 
@@ -172,6 +174,39 @@ private slots:
         memo.SetText(text);
         QCOMPARE(memo.document()->blockCount(), 200001);
         QCOMPARE(memo.Text(), text);
+    }
+
+    // A line of megabytes keeps its laid-out glyphs; edits must still reach
+    // what is laid out and what is saved.
+    void memoEditsALongLine()
+    {
+        std::string line;
+        for (int i = 0; i < 30000; ++i)
+            line += "woord ";
+        TMemo memo;
+        memo.resize(534, 352);
+        memo.SetText(line);
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(&memo, "z");
+        QTextCursor cursor = memo.textCursor();
+        cursor.setPosition(90000);
+        memo.setTextCursor(cursor);
+        QTest::keyClick(&memo, Qt::Key_Return);
+        memo.repaint();
+
+        QCOMPARE(memo.Text(), line.substr(0, 90000) + "\r\n" + line.substr(90000) + "z");
+        // Both halves are laid out anew, each in its own lines.
+        const auto laidOut = [](const QTextBlock &block) {
+            int characters = 0;
+            for (int i = 0; i < block.layout()->lineCount(); ++i)
+                characters += block.layout()->lineAt(i).textLength();
+            return characters;
+        };
+        const QTextBlock first = memo.document()->firstBlock();
+        QCOMPARE(laidOut(first), 90000);
+        QCOMPARE(laidOut(first.next()), int(line.size()) - 90000 + 1);
     }
 
     void labelCaption_data()
