@@ -1,33 +1,44 @@
 #include "app/LineGatherer.h"
 
-#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <utility>
 
 namespace unit3 {
 
 namespace {
-constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+
+// Past this no note can be read at all, so no room is taken for it.
+constexpr std::uintmax_t kLargestNote = std::uintmax_t(256) << 20;
+
+} // namespace
+
+LineGatherer::LineGatherer(std::uintmax_t fileSize)
+{
+    // A file of CR LF lines gathers to its own size, and two more bytes when
+    // its last line has no line end. A line that ends in LF or CR alone grows
+    // by one byte: an eighth more covers lines of eight bytes and longer.
+    if (fileSize > 0 && fileSize <= kLargestNote)
+        text_.reserve(std::size_t(fileSize + fileSize / 8 + 2));
 }
 
 void LineGatherer::add(std::string_view line)
 {
-    const std::size_t size = line.size() + 2;
-    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
-        blocks_.emplace_back();
-        blocks_.back().reserve(std::max(kBlockSize, size));
-    }
-    blocks_.back().append(line).append("\r\n");
-    total_ += size;
+    text_.append(line).append("\r\n");
 }
 
 std::string LineGatherer::take()
 {
-    std::string text;
-    text.reserve(total_);
-    for (const std::string &block : blocks_)
-        text += block;
-    blocks_.clear();
-    total_ = 0;
-    return text;
+    return std::exchange(text_, std::string());
+}
+
+std::uintmax_t noteFileSize(const std::string &fileName)
+{
+    // The name is UTF-8 on every system, also where the narrow encoding is not.
+    const std::u8string name(fileName.begin(), fileName.end());
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(name), error);
+    return error ? 0 : size;
 }
 
 } // namespace unit3

@@ -54,7 +54,7 @@ void TForm3::loadNote()
 
     // The text goes into the text area once: setting it anew for every line
     // would take minutes for a note of many megabytes.
-    LineGatherer lines;
+    LineGatherer lines(noteFileSize(FileName));
     try {
         store::ReadNoteFile(unit1::Path, Title,
                             [&lines](std::string_view line) { lines.add(line); });
