@@ -3,6 +3,7 @@
 #include "store/core/NoteNames.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -33,14 +34,28 @@ void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
         return;
     if (!visited_.insert(id).second)
         return;
-    // Sorted as pointers: a folder may hold thousands of entries.
+    // A folder may hold thousands of entries, and their names often share a
+    // long start ("notitie 1", "notitie 2"): each entry gets a key from the
+    // bytes after the start they all share, and most pairs are told apart by
+    // their keys alone.
+    std::size_t shared = entries.empty() ? 0 : entries.front().name.size();
+    for (const os::FolderEntry &entry : entries)
+        shared = foldedCommonLength(std::string_view(entries.front().name).substr(0, shared), entry.name);
+    struct Keyed {
+        std::uint64_t key;
+        const os::FolderEntry *entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (const os::FolderEntry &entry : entries)
+        keyed.push_back({listingKey(entry.name, shared), &entry});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return a.key != b.key ? a.key < b.key : listsBefore(a.entry->name, b.entry->name);
+    });
     std::vector<const os::FolderEntry *> sorted;
     sorted.reserve(entries.size());
-    for (const os::FolderEntry &entry : entries)
-        sorted.push_back(&entry);
-    std::sort(sorted.begin(), sorted.end(), [](const os::FolderEntry *a, const os::FolderEntry *b) {
-        return listsBefore(a->name, b->name);
-    });
+    for (const Keyed &entry : keyed)
+        sorted.push_back(entry.entry);
 
     addNotes(sorted, titlePrefix);
 

@@ -127,6 +127,25 @@ bool listsBefore(std::string_view a, std::string_view b)
     return tie < 0;
 }
 
+std::size_t foldedCommonLength(std::string_view a, std::string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < common && upper(a[i]) == upper(b[i]))
+        ++i;
+    return i;
+}
+
+std::uint64_t listingKey(std::string_view name, std::size_t from)
+{
+    std::uint64_t key = 0;
+    for (std::size_t i = from; i < from + 8; ++i) {
+        const auto byte = i < name.size() ? static_cast<unsigned char>(upper(name[i])) : 0u;
+        key = key << 8 | byte;
+    }
+    return key;
+}
+
 std::size_t fileNameStart(std::string_view path)
 {
     const std::size_t last = path.find_last_of(os::kSeparator);
