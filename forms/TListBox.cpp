@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace forms {
 
 void TListItems::assign(const std::vector<std::string> &items)
@@ -23,6 +25,16 @@ void TListItems::assign(const std::vector<std::string> &items)
         bytes_ += item;
         ends_.push_back(bytes_.size());
     }
+    endResetModel();
+}
+
+void TListItems::assign(std::string bytes, std::vector<std::size_t> ends)
+{
+    Q_ASSERT(std::is_sorted(ends.begin(), ends.end()));
+    Q_ASSERT(ends.empty() || ends.back() <= bytes.size());
+    beginResetModel();
+    bytes_ = std::move(bytes);
+    ends_ = std::move(ends);
     endResetModel();
 }
 
@@ -71,6 +83,11 @@ void TListBox::setItems(const std::vector<std::string> &items)
 {
     // A reset of the model also drops the selection and the keyboard cursor.
     items_->assign(items);
+}
+
+void TListBox::setItems(std::string bytes, std::vector<std::size_t> ends)
+{
+    items_->assign(std::move(bytes), std::move(ends));
 }
 
 std::string TListBox::Item(int index) const

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -16,31 +17,16 @@ namespace {
 // title, which reads it as a folder separator.
 bool isAddressable(std::string_view name) { return name.find('\\') == std::string_view::npos; }
 
-} // namespace
-
-NoteListing::NoteListing(const std::string &folder) { visit(folder, {}); }
-
-std::vector<std::string> NoteListing::takeTitles()
+// The entries in listing order (listsBefore). A folder may hold thousands of
+// entries, and their names often share a long start ("notitie 1", "notitie
+// 2"): each entry gets a key from the bytes after the start they all share,
+// and most pairs are told apart by their keys alone.
+std::vector<const os::FolderEntry *> listingOrder(const std::vector<os::FolderEntry> &entries)
 {
-    std::reverse(found_.begin(), found_.end());
-    return std::move(found_);
-}
-
-void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
-{
-    os::FolderId id;
-    std::vector<os::FolderEntry> entries;
-    if (!os::listFolder(path, id, entries))
-        return;
-    if (!visited_.insert(id).second)
-        return;
-    // A folder may hold thousands of entries, and their names often share a
-    // long start ("notitie 1", "notitie 2"): each entry gets a key from the
-    // bytes after the start they all share, and most pairs are told apart by
-    // their keys alone.
     std::size_t shared = entries.empty() ? 0 : entries.front().name.size();
     for (const os::FolderEntry &entry : entries)
-        shared = foldedCommonLength(std::string_view(entries.front().name).substr(0, shared), entry.name);
+        shared = foldedCommonLength(std::string_view(entries.front().name).substr(0, shared),
+                                    entry.name);
     struct Keyed {
         std::uint64_t key;
         const os::FolderEntry *entry;
@@ -56,6 +42,60 @@ void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
     sorted.reserve(entries.size());
     for (const Keyed &entry : keyed)
         sorted.push_back(entry.entry);
+    return sorted;
+}
+
+} // namespace
+
+NoteListing::NoteListing(const std::string &folder) { visit(folder, {}); }
+
+NoteTitles NoteListing::takeTitles()
+{
+    NoteTitles titles;
+    std::memmove(found_.data(), found_.data() + found_.size() - foundUsed_, foundUsed_);
+    found_.resize(foundUsed_);
+    titles.bytes = std::move(found_);
+    // The list's row r is the title that the walk found (n - 1 - r)th; it ends
+    // where the one found just before it starts, the last row at the end.
+    std::vector<std::size_t> &ends = usedAfter_;
+    std::reverse(ends.begin(), ends.end());
+    for (std::size_t row = 0; row + 1 < ends.size(); ++row)
+        ends[row] = foundUsed_ - ends[row + 1];
+    if (!ends.empty())
+        ends.back() = foundUsed_;
+    titles.ends = std::move(ends);
+    found_.clear();
+    foundUsed_ = 0;
+    usedAfter_.clear();
+    return titles;
+}
+
+void NoteListing::addTitle(std::string_view folders, std::string_view name)
+{
+    const std::size_t size = folders.size() + name.size();
+    if (found_.size() - foundUsed_ < size) {
+        std::string grown(std::max({found_.size() * 2, foundUsed_ + size, std::size_t{4096}}),
+                          '\0');
+        std::memcpy(grown.data() + grown.size() - foundUsed_,
+                    found_.data() + found_.size() - foundUsed_, foundUsed_);
+        found_ = std::move(grown);
+    }
+    char *start = found_.data() + found_.size() - foundUsed_ - size;
+    std::memcpy(start, folders.data(), folders.size());
+    std::memcpy(start + folders.size(), name.data(), name.size());
+    foundUsed_ += size;
+    usedAfter_.push_back(foundUsed_);
+}
+
+void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
+{
+    os::FolderId id;
+    std::vector<os::FolderEntry> entries;
+    if (!os::listFolder(path, id, entries))
+        return;
+    if (!visited_.insert(id).second)
+        return;
+    const std::vector<const os::FolderEntry *> sorted = listingOrder(entries);
 
     addNotes(sorted, titlePrefix);
 
@@ -68,6 +108,9 @@ void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
 void NoteListing::addNotes(const std::vector<const os::FolderEntry *> &entries,
                            const std::string &titlePrefix)
 {
+    // A folder that no title can lead into lists none of its notes.
+    if (!isValidFolders(titlePrefix))
+        return;
     // Where only the extension's letter case differs (Report.TXT), a title
     // opens the file named exactly title + ".txt" if there is one, else the
     // first variant in listing order; list only the file it opens.
@@ -88,11 +131,8 @@ void NoteListing::addNotes(const std::vector<const os::FolderEntry *> &entries,
                 || !variantStems.insert(stem).second)
                 continue;
         }
-        std::string title;
-        title.reserve(titlePrefix.size() + stem.size());
-        title.append(titlePrefix).append(stem);
-        if (isValidTitle(title))
-            found_.push_back(std::move(title));
+        if (isValidTitleIn(titlePrefix, stem))
+            addTitle(titlePrefix, stem);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/NoteTitles.h"
 #include "store/os/Os.h"
 
 #include <set>
@@ -20,7 +21,7 @@ class NoteListing {
 public:
     explicit NoteListing(const std::string &folder);
 
-    std::vector<std::string> takeTitles();
+    NoteTitles takeTitles();
     // How many folders the walk read, the notes folder included.
     std::size_t foldersWalked() const { return visited_.size(); }
 
@@ -29,7 +30,16 @@ private:
     void addNotes(const std::vector<const os::FolderEntry *> &entries,
                   const std::string &titlePrefix);
 
-    std::vector<std::string> found_;
+    void addTitle(std::string_view folders, std::string_view name);
+
+    // The titles packed from the back of found_ to its front, each new one
+    // before the ones found earlier: the list shows them in the reverse of the
+    // order the walk finds them. The last foundUsed_ bytes of found_ hold them;
+    // for each title in the walk's order, how many bytes were used once it
+    // was added.
+    std::string found_;
+    std::size_t foundUsed_ = 0;
+    std::vector<std::size_t> usedAfter_;
     std::set<os::FolderId> visited_;
 };
 

@@ -69,6 +69,21 @@ bool isValidTitle(std::string_view title)
     }
 }
 
+bool isValidFolders(std::string_view folders)
+{
+    // Any plain last name stands in for the note's own.
+    return folders.empty() || isValidTitle(std::string(folders) + 'x');
+}
+
+bool isValidTitleIn(std::string_view folders, std::string_view name)
+{
+    for (char c : name) {
+        if (isSeparator(c) || c == '\0')
+            return isValidTitle(std::string(folders) + std::string(name));
+    }
+    return isPlainName(name, folders.empty(), true);
+}
+
 std::string notePath(const std::string &folder, std::string_view title)
 {
     std::string path;
@@ -131,6 +146,12 @@ std::size_t foldedCommonLength(std::string_view a, std::string_view b)
 {
     const std::size_t common = std::min(a.size(), b.size());
     std::size_t i = 0;
+    for (std::uint64_t x = 0, y = 0; i + 8 <= common; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            break;
+    }
     while (i < common && upper(a[i]) == upper(b[i]))
         ++i;
     return i;
@@ -138,11 +159,11 @@ std::size_t foldedCommonLength(std::string_view a, std::string_view b)
 
 std::uint64_t listingKey(std::string_view name, std::size_t from)
 {
+    // Past the end of the name the key holds zero bytes, below any byte of a
+    // longer name.
     std::uint64_t key = 0;
-    for (std::size_t i = from; i < from + 8; ++i) {
-        const auto byte = i < name.size() ? static_cast<unsigned char>(upper(name[i])) : 0u;
-        key = key << 8 | byte;
-    }
+    for (std::size_t i = from; i < from + 8; ++i)
+        key = key << 8 | (i < name.size() ? static_cast<unsigned char>(upper(name[i])) : 0u);
     return key;
 }
 

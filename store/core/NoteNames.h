@@ -19,6 +19,13 @@ inline constexpr std::string_view kNoteExtension = ".txt";
 // folder, starting with a dot; Windows: ending in a dot or a blank).
 bool isValidTitle(std::string_view title);
 
+// The same check for the many titles of one folder, `folders` + `name`, where
+// `folders` is empty or folder names each followed by a backslash ("Werk\\"):
+// isValidFolders(folders) is checked once for the folder, and
+// isValidTitleIn(folders, name) then looks at `name` alone.
+bool isValidFolders(std::string_view folders);
+bool isValidTitleIn(std::string_view folders, std::string_view name);
+
 // folder + title + ".txt", with the title's separators turned into the
 // platform's own. The folder ends in a separator already.
 std::string notePath(const std::string &folder, std::string_view title);
