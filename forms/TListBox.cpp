@@ -46,6 +46,13 @@ std::string TListItems::at(int row) const
     return bytes_.substr(begin, ends_[std::size_t(row)] - begin);
 }
 
+QModelIndex TListItems::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || row >= size() || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
+}
+
 int TListItems::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : size();

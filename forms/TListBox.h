@@ -27,6 +27,10 @@ public:
     int size() const { return int(ends_.size()); }
     std::string at(int row) const;
 
+    // The view asks for the index of every row when it lays the list out:
+    // answered without the generic checks' two further virtual calls.
+    QModelIndex index(int row, int column = 0,
+                      const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
