@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -52,9 +53,7 @@ NoteListing::NoteListing(const std::string &folder) { visit(folder, {}); }
 NoteTitles NoteListing::takeTitles()
 {
     NoteTitles titles;
-    std::memmove(found_.data(), found_.data() + found_.size() - foundUsed_, foundUsed_);
-    found_.resize(foundUsed_);
-    titles.bytes = std::move(found_);
+    titles.bytes.assign(found_.get() + foundSize_ - foundUsed_, foundUsed_);
     // The list's row r is the title that the walk found (n - 1 - r)th; it ends
     // where the one found just before it starts, the last row at the end.
     std::vector<std::size_t> &ends = usedAfter_;
@@ -64,7 +63,8 @@ NoteTitles NoteListing::takeTitles()
     if (!ends.empty())
         ends.back() = foundUsed_;
     titles.ends = std::move(ends);
-    found_.clear();
+    found_.reset();
+    foundSize_ = 0;
     foundUsed_ = 0;
     usedAfter_.clear();
     return titles;
@@ -73,14 +73,17 @@ NoteTitles NoteListing::takeTitles()
 void NoteListing::addTitle(std::string_view folders, std::string_view name)
 {
     const std::size_t size = folders.size() + name.size();
-    if (found_.size() - foundUsed_ < size) {
-        std::string grown(std::max({found_.size() * 2, foundUsed_ + size, std::size_t{4096}}),
-                          '\0');
-        std::memcpy(grown.data() + grown.size() - foundUsed_,
-                    found_.data() + found_.size() - foundUsed_, foundUsed_);
+    if (foundSize_ - foundUsed_ < size) {
+        // Not filled first: every byte is written before it is read.
+        const std::size_t grownSize = std::max({foundSize_ * 2, foundUsed_ + size, std::size_t{4096}});
+        std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(grownSize);
+        if (foundUsed_ > 0)
+            std::memcpy(grown.get() + grownSize - foundUsed_, found_.get() + foundSize_ - foundUsed_,
+                        foundUsed_);
         found_ = std::move(grown);
+        foundSize_ = grownSize;
     }
-    char *start = found_.data() + found_.size() - foundUsed_ - size;
+    char *start = found_.get() + foundSize_ - foundUsed_ - size;
     std::memcpy(start, folders.data(), folders.size());
     std::memcpy(start + folders.size(), name.data(), name.size());
     foundUsed_ += size;

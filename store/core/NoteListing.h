@@ -3,6 +3,7 @@
 #include "store/NoteTitles.h"
 #include "store/os/Os.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,7 +38,8 @@ private:
     // order the walk finds them. The last foundUsed_ bytes of found_ hold them;
     // for each title in the walk's order, how many bytes were used once it
     // was added.
-    std::string found_;
+    std::unique_ptr<char[]> found_;
+    std::size_t foundSize_ = 0;
     std::size_t foundUsed_ = 0;
     std::vector<std::size_t> usedAfter_;
     std::set<os::FolderId> visited_;

@@ -159,9 +159,25 @@ std::size_t foldedCommonLength(std::string_view a, std::string_view b)
 
 std::uint64_t listingKey(std::string_view name, std::size_t from)
 {
+    std::uint64_t key = 0;
+    if (from + 8 <= name.size()) {
+        // Eight bytes at once, in upper case: a byte from 'a' to 'z' loses 0x20.
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, name.data() + from, 8);
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        const std::uint64_t low7 = bytes & (0x7F * ones);
+        const std::uint64_t fromA = low7 + (0x80 - 'a') * ones;
+        const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * ones;
+        const std::uint64_t lower = fromA & ~pastZ & ~bytes & (0x80 * ones);
+        bytes -= lower >> 2;
+        unsigned char upperBytes[8];
+        std::memcpy(upperBytes, &bytes, 8);
+        for (unsigned char byte : upperBytes)
+            key = key << 8 | byte;
+        return key;
+    }
     // Past the end of the name the key holds zero bytes, below any byte of a
     // longer name.
-    std::uint64_t key = 0;
     for (std::size_t i = from; i < from + 8; ++i)
         key = key << 8 | (i < name.size() ? static_cast<unsigned char>(upper(name[i])) : 0u);
     return key;
