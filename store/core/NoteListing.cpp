@@ -75,11 +75,12 @@ void NoteListing::addTitle(std::string_view folders, std::string_view name)
     const std::size_t size = folders.size() + name.size();
     if (foundSize_ - foundUsed_ < size) {
         // Not filled first: every byte is written before it is read.
-        const std::size_t grownSize = std::max({foundSize_ * 2, foundUsed_ + size, std::size_t{4096}});
+        const std::size_t grownSize =
+            std::max({foundSize_ * 2, foundUsed_ + size, std::size_t{4096}});
         std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(grownSize);
         if (foundUsed_ > 0)
-            std::memcpy(grown.get() + grownSize - foundUsed_, found_.get() + foundSize_ - foundUsed_,
-                        foundUsed_);
+            std::memcpy(grown.get() + grownSize - foundUsed_,
+                        found_.get() + foundSize_ - foundUsed_, foundUsed_);
         found_ = std::move(grown);
         foundSize_ = grownSize;
     }

@@ -152,7 +152,7 @@ private slots:
     void packedItemsAreTakenAsTheyStand()
     {
         list_->SetItemIndex(0);
-        list_->setItems(std::string("caf\xe9" "abc"), {4, 4, 7});
+        list_->setItems(std::string("caf\xe9") + "abc", {4, 4, 7});
         QCOMPARE(list_->Count(), 3);
         QCOMPARE(list_->ItemIndex(), -1);
         QCOMPARE(list_->Item(0), std::string("caf\xe9"));

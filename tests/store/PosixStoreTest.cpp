@@ -270,7 +270,8 @@ TEST_F(PosixStoreTest, ExactExtensionWinsOverOtherCases)
     put("Report.TXT", "groot");
     put("Memo.Txt", "gemengd");
     put("Memo.TXT", "hoofdletters");
-    EXPECT_EQ(store::ListNoteTitles(folder()).strings(), (std::vector<std::string>{"Report", "Memo"}));
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(),
+              (std::vector<std::string>{"Report", "Memo"}));
     EXPECT_EQ(loadedText("Report"), "klein\r\n");
     // Without the exact name the first in listing order is the note.
     EXPECT_EQ(loadedText("Memo"), "hoofdletters\r\n");

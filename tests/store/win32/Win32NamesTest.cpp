@@ -77,7 +77,8 @@ TEST(Win32LetterCase, SubfolderNamesIgnoreCaseToo)
     CreateDirectoryW((temp.notesPath() + L"Werk").c_str(), nullptr);
     store::WriteNoteFile(temp.notes(), "WERK/plan", "y");
     EXPECT_EQ(readBytes(temp.notesPath() + L"Werk\\plan.txt"), "y\r\n");
-    EXPECT_EQ(store::ListNoteTitles(temp.notes()).strings(), std::vector<std::string>{"Werk\\plan"});
+    EXPECT_EQ(store::ListNoteTitles(temp.notes()).strings(),
+              std::vector<std::string>{"Werk\\plan"});
 }
 
 // Windows drops dots and blanks at the end of a folder's name: such a title
