@@ -9,6 +9,8 @@
 #include "forms/TApplication.h"
 #include "store/NoteStore.h"
 
+#include <utility>
+
 namespace unit1 {
 
 TForm1 *Form1 = nullptr;
@@ -28,7 +30,10 @@ TForm1::TForm1(QWidget *parent) : forms::TForm(parent)
 void TForm1::ShowNotes()
 {
     Path = store::GetNotesFolder();
-    ListBox1->setItems(store::ListNoteTitles(Path));
+    store::NoteTitles titles = store::ListNoteTitles(Path);
+    // The list takes the titles over as they are packed: no copy, and no
+    // string of its own for each of tens of thousands.
+    ListBox1->setItems(std::move(titles.bytes), std::move(titles.ends));
 }
 
 void TForm1::ListBox1Click(QObject *)

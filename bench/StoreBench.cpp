@@ -53,7 +53,7 @@ void ListManyNotes(benchmark::State &state)
         std::ofstream(folder / ("notitie " + std::to_string(i) + ".txt")) << "tekst\r\n";
     }
     for (auto _ : state) {
-        auto titles = store::ListNoteTitles(scratch.folder());
+        auto titles = store::ListNoteTitles(scratch.folder()).strings();
         benchmark::DoNotOptimize(titles);
     }
     state.SetItemsProcessed(state.iterations() * notes);

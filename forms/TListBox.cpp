@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace forms {
 
 void TListItems::assign(const std::vector<std::string> &items)
@@ -26,12 +28,29 @@ void TListItems::assign(const std::vector<std::string> &items)
     endResetModel();
 }
 
+void TListItems::assign(std::string bytes, std::vector<std::size_t> ends)
+{
+    Q_ASSERT(std::is_sorted(ends.begin(), ends.end()));
+    Q_ASSERT(ends.empty() || ends.back() <= bytes.size());
+    beginResetModel();
+    bytes_ = std::move(bytes);
+    ends_ = std::move(ends);
+    endResetModel();
+}
+
 std::string TListItems::at(int row) const
 {
     if (row < 0 || row >= size())
         return {};
     const std::size_t begin = row == 0 ? 0 : ends_[std::size_t(row) - 1];
     return bytes_.substr(begin, ends_[std::size_t(row)] - begin);
+}
+
+QModelIndex TListItems::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || row >= size() || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, column);
 }
 
 int TListItems::rowCount(const QModelIndex &parent) const
@@ -71,6 +90,11 @@ void TListBox::setItems(const std::vector<std::string> &items)
 {
     // A reset of the model also drops the selection and the keyboard cursor.
     items_->assign(items);
+}
+
+void TListBox::setItems(std::string bytes, std::vector<std::size_t> ends)
+{
+    items_->assign(std::move(bytes), std::move(ends));
 }
 
 std::string TListBox::Item(int index) const

@@ -20,9 +20,17 @@ public:
 
     // Replaces every item in one step (one reset of the model).
     void assign(const std::vector<std::string> &items);
+    // The same for items already packed: `bytes` holds them one after
+    // another, and `ends` where each ends, in ascending order. Both are taken
+    // over as they are.
+    void assign(std::string bytes, std::vector<std::size_t> ends);
     int size() const { return int(ends_.size()); }
     std::string at(int row) const;
 
+    // The view asks for the index of every row when it lays the list out:
+    // answered without the generic checks' two further virtual calls.
+    QModelIndex index(int row, int column = 0,
+                      const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
@@ -47,6 +55,9 @@ public:
 
     // Replaces every item; afterwards nothing is selected. Raises no Click.
     void setItems(const std::vector<std::string> &items);
+    // The same for items already packed (TListItems::assign): for tens of
+    // thousands, without a copy.
+    void setItems(std::string bytes, std::vector<std::size_t> ends);
     int Count() const { return items_->size(); }
     // The item's bytes as they were set (empty outside the list).
     std::string Item(int index) const;

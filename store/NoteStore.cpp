@@ -111,7 +111,7 @@ std::string GetNotesFolder()
     return asStoreError(notesFolder);
 }
 
-std::vector<std::string> ListNoteTitles(const std::string &folder)
+NoteTitles ListNoteTitles(const std::string &folder)
 {
     return asStoreError([&] { return core::NoteListing(folder).takeTitles(); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/NoteTitles.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,7 +33,7 @@ std::string GetNotesFolder();
 // folders skipped), the whole list reversed. Only files ending in ".txt" (any
 // case) are notes, and every title listed opens the very file it was listed
 // for. Never fails: a missing or unreadable folder gives an empty list.
-std::vector<std::string> ListNoteTitles(const std::string &folder);
+NoteTitles ListNoteTitles(const std::string &folder);
 
 // folder + title + ".txt", for showing and remembering; it checks nothing.
 std::string NoteFileName(const std::string &folder, const std::string &title);

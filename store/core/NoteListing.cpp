@@ -3,6 +3,9 @@
 #include "store/core/NoteNames.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -15,14 +18,77 @@ namespace {
 // title, which reads it as a folder separator.
 bool isAddressable(std::string_view name) { return name.find('\\') == std::string_view::npos; }
 
+// The entries in listing order (listsBefore). A folder may hold thousands of
+// entries, and their names often share a long start ("notitie 1", "notitie
+// 2"): each entry gets a key from the bytes after the start they all share,
+// and most pairs are told apart by their keys alone.
+std::vector<const os::FolderEntry *> listingOrder(const std::vector<os::FolderEntry> &entries)
+{
+    std::size_t shared = entries.empty() ? 0 : entries.front().name.size();
+    for (const os::FolderEntry &entry : entries)
+        shared = foldedCommonLength(std::string_view(entries.front().name).substr(0, shared),
+                                    entry.name);
+    struct Keyed {
+        std::uint64_t key;
+        const os::FolderEntry *entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(entries.size());
+    for (const os::FolderEntry &entry : entries)
+        keyed.push_back({listingKey(entry.name, shared), &entry});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        return a.key != b.key ? a.key < b.key : listsBefore(a.entry->name, b.entry->name);
+    });
+    std::vector<const os::FolderEntry *> sorted;
+    sorted.reserve(entries.size());
+    for (const Keyed &entry : keyed)
+        sorted.push_back(entry.entry);
+    return sorted;
+}
+
 } // namespace
 
 NoteListing::NoteListing(const std::string &folder) { visit(folder, {}); }
 
-std::vector<std::string> NoteListing::takeTitles()
+NoteTitles NoteListing::takeTitles()
 {
-    std::reverse(found_.begin(), found_.end());
-    return std::move(found_);
+    NoteTitles titles;
+    titles.bytes.assign(found_.get() + foundSize_ - foundUsed_, foundUsed_);
+    // The list's row r is the title that the walk found (n - 1 - r)th; it ends
+    // where the one found just before it starts, the last row at the end.
+    std::vector<std::size_t> &ends = usedAfter_;
+    std::reverse(ends.begin(), ends.end());
+    for (std::size_t row = 0; row + 1 < ends.size(); ++row)
+        ends[row] = foundUsed_ - ends[row + 1];
+    if (!ends.empty())
+        ends.back() = foundUsed_;
+    titles.ends = std::move(ends);
+    found_.reset();
+    foundSize_ = 0;
+    foundUsed_ = 0;
+    usedAfter_.clear();
+    return titles;
+}
+
+void NoteListing::addTitle(std::string_view folders, std::string_view name)
+{
+    const std::size_t size = folders.size() + name.size();
+    if (foundSize_ - foundUsed_ < size) {
+        // Not filled first: every byte is written before it is read.
+        const std::size_t grownSize =
+            std::max({foundSize_ * 2, foundUsed_ + size, std::size_t{4096}});
+        std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(grownSize);
+        if (foundUsed_ > 0)
+            std::memcpy(grown.get() + grownSize - foundUsed_,
+                        found_.get() + foundSize_ - foundUsed_, foundUsed_);
+        found_ = std::move(grown);
+        foundSize_ = grownSize;
+    }
+    char *start = found_.get() + foundSize_ - foundUsed_ - size;
+    std::memcpy(start, folders.data(), folders.size());
+    std::memcpy(start + folders.size(), name.data(), name.size());
+    foundUsed_ += size;
+    usedAfter_.push_back(foundUsed_);
 }
 
 void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
@@ -33,14 +99,7 @@ void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
         return;
     if (!visited_.insert(id).second)
         return;
-    // Sorted as pointers: a folder may hold thousands of entries.
-    std::vector<const os::FolderEntry *> sorted;
-    sorted.reserve(entries.size());
-    for (const os::FolderEntry &entry : entries)
-        sorted.push_back(&entry);
-    std::sort(sorted.begin(), sorted.end(), [](const os::FolderEntry *a, const os::FolderEntry *b) {
-        return listsBefore(a->name, b->name);
-    });
+    const std::vector<const os::FolderEntry *> sorted = listingOrder(entries);
 
     addNotes(sorted, titlePrefix);
 
@@ -53,6 +112,9 @@ void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
 void NoteListing::addNotes(const std::vector<const os::FolderEntry *> &entries,
                            const std::string &titlePrefix)
 {
+    // A folder that no title can lead into lists none of its notes.
+    if (!isValidFolders(titlePrefix))
+        return;
     // Where only the extension's letter case differs (Report.TXT), a title
     // opens the file named exactly title + ".txt" if there is one, else the
     // first variant in listing order; list only the file it opens.
@@ -73,11 +135,8 @@ void NoteListing::addNotes(const std::vector<const os::FolderEntry *> &entries,
                 || !variantStems.insert(stem).second)
                 continue;
         }
-        std::string title;
-        title.reserve(titlePrefix.size() + stem.size());
-        title.append(titlePrefix).append(stem);
-        if (isValidTitle(title))
-            found_.push_back(std::move(title));
+        if (isValidTitleIn(titlePrefix, stem))
+            addTitle(titlePrefix, stem);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "store/NoteTitles.h"
 #include "store/os/Os.h"
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,7 +22,7 @@ class NoteListing {
 public:
     explicit NoteListing(const std::string &folder);
 
-    std::vector<std::string> takeTitles();
+    NoteTitles takeTitles();
     // How many folders the walk read, the notes folder included.
     std::size_t foldersWalked() const { return visited_.size(); }
 
@@ -29,7 +31,17 @@ private:
     void addNotes(const std::vector<const os::FolderEntry *> &entries,
                   const std::string &titlePrefix);
 
-    std::vector<std::string> found_;
+    void addTitle(std::string_view folders, std::string_view name);
+
+    // The titles packed from the back of found_ to its front, each new one
+    // before the ones found earlier: the list shows them in the reverse of the
+    // order the walk finds them. The last foundUsed_ bytes of found_ hold them;
+    // for each title in the walk's order, how many bytes were used once it
+    // was added.
+    std::unique_ptr<char[]> found_;
+    std::size_t foundSize_ = 0;
+    std::size_t foundUsed_ = 0;
+    std::vector<std::size_t> usedAfter_;
     std::set<os::FolderId> visited_;
 };
 

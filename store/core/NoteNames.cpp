@@ -69,6 +69,21 @@ bool isValidTitle(std::string_view title)
     }
 }
 
+bool isValidFolders(std::string_view folders)
+{
+    // Any plain last name stands in for the note's own.
+    return folders.empty() || isValidTitle(std::string(folders) + 'x');
+}
+
+bool isValidTitleIn(std::string_view folders, std::string_view name)
+{
+    for (char c : name) {
+        if (isSeparator(c) || c == '\0')
+            return isValidTitle(std::string(folders) + std::string(name));
+    }
+    return isPlainName(name, folders.empty(), true);
+}
+
 std::string notePath(const std::string &folder, std::string_view title)
 {
     std::string path;
@@ -125,6 +140,47 @@ bool listsBefore(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return a.size() < b.size();
     return tie < 0;
+}
+
+std::size_t foldedCommonLength(std::string_view a, std::string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (std::uint64_t x = 0, y = 0; i + 8 <= common; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            break;
+    }
+    while (i < common && upper(a[i]) == upper(b[i]))
+        ++i;
+    return i;
+}
+
+std::uint64_t listingKey(std::string_view name, std::size_t from)
+{
+    std::uint64_t key = 0;
+    if (from + 8 <= name.size()) {
+        // Eight bytes at once, in upper case: a byte from 'a' to 'z' loses 0x20.
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, name.data() + from, 8);
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        const std::uint64_t low7 = bytes & (0x7F * ones);
+        const std::uint64_t fromA = low7 + (0x80 - 'a') * ones;
+        const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * ones;
+        const std::uint64_t lower = fromA & ~pastZ & ~bytes & (0x80 * ones);
+        bytes -= lower >> 2;
+        unsigned char upperBytes[8];
+        std::memcpy(upperBytes, &bytes, 8);
+        for (unsigned char byte : upperBytes)
+            key = key << 8 | byte;
+        return key;
+    }
+    // Past the end of the name the key holds zero bytes, below any byte of a
+    // longer name.
+    for (std::size_t i = from; i < from + 8; ++i)
+        key = key << 8 | (i < name.size() ? static_cast<unsigned char>(upper(name[i])) : 0u);
+    return key;
 }
 
 std::size_t fileNameStart(std::string_view path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,13 @@ inline constexpr std::string_view kNoteExtension = ".txt";
 // folder, starting with a dot; Windows: ending in a dot or a blank).
 bool isValidTitle(std::string_view title);
 
+// The same check for the many titles of one folder, `folders` + `name`, where
+// `folders` is empty or folder names each followed by a backslash ("Werk\\"):
+// isValidFolders(folders) is checked once for the folder, and
+// isValidTitleIn(folders, name) then looks at `name` alone.
+bool isValidFolders(std::string_view folders);
+bool isValidTitleIn(std::string_view folders, std::string_view name);
+
 // folder + title + ".txt", with the title's separators turned into the
 // platform's own. The folder ends in a separator already.
 std::string notePath(const std::string &folder, std::string_view title);
@@ -34,6 +42,14 @@ bool isExtensionCaseVariant(std::string_view variant, std::string_view name);
 // is the same on every platform. Names equal but for case fall back to their
 // bytes, which keeps the order the same on every run.
 bool listsBefore(std::string_view a, std::string_view b);
+
+// For sorting many names of one folder by listsBefore without comparing them
+// byte by byte: names that all agree, letter case ignored, in their first
+// `from` bytes (foldedCommonLength) get as key their next eight bytes in
+// upper case, so that a smaller key lists before; equal keys leave the
+// decision to listsBefore. Names hold no NUL byte, so an end is below any byte.
+std::size_t foldedCommonLength(std::string_view a, std::string_view b);
+std::uint64_t listingKey(std::string_view name, std::size_t from);
 
 // Index just past the last separator of a joined path (0 when there is none).
 std::size_t fileNameStart(std::string_view path);

@@ -51,6 +51,18 @@ bool leadsToFolder(int dirFd, const char *name, unsigned char type)
     return ::fstatat(dirFd, name, &info, 0) == 0 && S_ISDIR(info.st_mode);
 }
 
+struct FdCloser {
+    void operator()(const int *fd) const { ::close(*fd); }
+};
+
+void addEntry(std::vector<FolderEntry> &entries, int dirFd, const char *name, unsigned char type)
+{
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+        return;
+    const bool isFolder = leadsToFolder(dirFd, name, type);
+    entries.push_back(FolderEntry{name, isFolder, isFolder && name[0] == '.'});
+}
+
 // Whether the open folder belongs to one of the kernel's own file systems
 // (processes, devices, control files). Their folders hold no notes, some are
 // huge or without end (every process's view of the whole tree), and reading
@@ -117,22 +129,44 @@ std::string fallbackDataFolder()
 bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries)
 {
     entries.clear();
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(path.c_str()));
-    if (!dir)
+    const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
         return false;
-    const int dirFd = ::dirfd(dir.get());
+    const std::unique_ptr<const int, FdCloser> closer(&dirFd);
     struct stat info {};
     if (::fstat(dirFd, &info) != 0 || isSystemFolder(dirFd, info))
         return false;
     id = FolderId{static_cast<std::uint64_t>(info.st_dev), 0,
                   static_cast<std::uint64_t>(info.st_ino)};
-    while (const dirent *entry = ::readdir(dir.get())) {
-        const char *name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        const bool isFolder = leadsToFolder(dirFd, name, entry->d_type);
-        entries.push_back(FolderEntry{name, isFolder, isFolder && name[0] == '.'});
+#ifdef __linux__
+    // The entries straight from the kernel, many per call: a folder of a
+    // thousand notes takes one or two calls.
+    constexpr std::size_t kBufferBytes = 64 * 1024;
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+    for (;;) {
+        const ssize_t got = ::getdents64(dirFd, buffer.get(), kBufferBytes);
+        if (got <= 0)
+            break;
+        // Some 32 bytes a record for names like "notitie 12.txt".
+        entries.reserve(entries.size() + std::size_t(got) / 32);
+        for (ssize_t at = 0; at < got;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
+            at += entry->d_reclen;
+            addEntry(entries, dirFd, entry->d_name, entry->d_type);
+        }
     }
+#else
+    const int readFd = ::dup(dirFd);
+    DIR *dir = readFd < 0 ? nullptr : ::fdopendir(readFd);
+    if (dir == nullptr) {
+        if (readFd >= 0)
+            ::close(readFd);
+        return true;
+    }
+    const std::unique_ptr<DIR, DirCloser> closeDir(dir);
+    while (const dirent *entry = ::readdir(dir))
+        addEntry(entries, dirFd, entry->d_name, entry->d_type);
+#endif
     return true;
 }
 

@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(Path, store::GetNotesFolder());
         QCOMPARE(QString::fromStdString(Path), notes_->folder());
         QStringList expected;
-        for (const std::string &title : store::ListNoteTitles(Path))
+        for (const std::string &title : store::ListNoteTitles(Path).strings())
             expected << QString::fromStdString(title);
         QCOMPARE(listed(), expected);
         QCOMPARE(listed().size(), 3);
@@ -242,7 +242,7 @@ private slots:
         // Before the main window first shows: every window made, the main one
         // first, the list complete and unselected, the title set, no dialog.
         QByteArrayList titles;
-        for (const std::string &title : store::ListNoteTitles(store::GetNotesFolder()))
+        for (const std::string &title : store::ListNoteTitles(store::GetNotesFolder()).strings())
             titles << QByteArray::fromStdString(title);
         QCOMPARE(titles.size(), 3);
         expected += {"forms: unit1::TForm1 unit2::TForm2 unit3::TForm3 unit4::TForm4\n",

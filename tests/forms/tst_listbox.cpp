@@ -147,6 +147,22 @@ private slots:
         QCOMPARE(list_->Item(3), std::string());
     }
 
+    // Items handed over packed are the same items, and replace the old ones
+    // with nothing selected.
+    void packedItemsAreTakenAsTheyStand()
+    {
+        list_->SetItemIndex(0);
+        list_->setItems(std::string("caf\xe9") + "abc", {4, 4, 7});
+        QCOMPARE(list_->Count(), 3);
+        QCOMPARE(list_->ItemIndex(), -1);
+        QCOMPARE(list_->Item(0), std::string("caf\xe9"));
+        QCOMPARE(list_->Item(1), std::string());
+        QCOMPARE(list_->Item(2), std::string("abc"));
+        QCOMPARE(list_->model()->index(2, 0).data().toString(), QStringLiteral("abc"));
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(2));
+        QCOMPARE(list_->selectedText(), std::string("abc"));
+    }
+
     void rightClickThatChangesTheSelectionClicks()
     {
         QTest::mouseClick(list_->viewport(), Qt::RightButton, {}, rowCentre(0));

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     std::string listed = title;
     std::replace(listed.begin(), listed.end(), '/', '\\');
-    require(store::ListNoteTitles(folder.notes()) == std::vector<std::string>{listed},
+    require(store::ListNoteTitles(folder.notes()).strings() == std::vector<std::string>{listed},
             "a saved note is not listed as its title");
     require(linesOf(folder.notes(), listed) == std::vector<std::string>{"tekst"},
             "the listed title does not read the saved text");

@@ -32,7 +32,7 @@ protected:
     {
         store::core::NoteListing listing(notes);
         const std::size_t folders = listing.foldersWalked();
-        return {listing.takeTitles(), folders};
+        return {listing.takeTitles().strings(), folders};
     }
 };
 
@@ -132,7 +132,7 @@ TEST_F(FolderLinksTest, LinkToTheRootWalksTheFileSystemOnce)
                 } else {
                     store::core::NoteListing listing("/home/u/Zimrel/");
                     result = std::to_string(listing.foldersWalked());
-                    for (const std::string &title : listing.takeTitles())
+                    for (const std::string &title : listing.takeTitles().strings())
                         result += " " + title;
                 }
             }

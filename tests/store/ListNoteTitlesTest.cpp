@@ -3,6 +3,8 @@
 
 #include "store/NoteStore.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 namespace {
@@ -19,7 +21,7 @@ TEST_P(ListNoteTitlesTest, ListsTheNotesInListOrder)
     for (const std::string &hidden : tested.hiddenFolders)
         hideFolder(notesPath() / hidden);
 
-    EXPECT_EQ(store::ListNoteTitles(folder()), tested.titles);
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(), tested.titles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListNoteTitlesTest, ::testing::ValuesIn(kListCases),
@@ -38,13 +40,33 @@ TEST_F(ListNoteTitlesFolderTest, FileInPlaceOfTheFolderGivesEmptyList)
     EXPECT_TRUE(store::ListNoteTitles(folder()).empty());
 }
 
+// Enough long titles to fill the packed list many times over its first size.
+TEST_F(ListNoteTitlesFolderTest, ManyNotesAreListedWhole)
+{
+    std::vector<std::string> expected;
+    for (const std::string folder : {"", "map a\\", "map b\\"}) {
+        for (int i = 0; i < 300; ++i) {
+            char stem[64];
+            std::snprintf(stem, sizeof stem, "notitie %03d met een lange naam", i);
+            std::string path = folder + stem;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            put(path + ".txt");
+            expected.push_back(folder + stem);
+        }
+    }
+    std::reverse(expected.begin(), expected.end());
+    const store::NoteTitles titles = store::ListNoteTitles(folder());
+    EXPECT_EQ(titles.strings(), expected);
+    EXPECT_EQ(titles.bytes.size(), titles.ends.back());
+}
+
 TEST_F(ListNoteTitlesFolderTest, EveryListedTitleOpensTheListedFile)
 {
     put("Report.TXT", "rapport");
     put("x.txt.txt", "x");
     put("x.txt", "andere");
     put("Werk/plan.txt", "plan");
-    for (const std::string &title : store::ListNoteTitles(folder())) {
+    for (const std::string &title : store::ListNoteTitles(folder()).strings()) {
         const std::string expected = title == "Report" ? "rapport"
             : title == "x.txt"                         ? "x"
             : title == "x"                             ? "andere"

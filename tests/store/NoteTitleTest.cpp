@@ -46,7 +46,7 @@ TEST_P(AcceptedTitleTest, SavedNoteIsListedAsItselfAndReadsBack)
     std::replace(listed.begin(), listed.end(), '/', '\\');
     put("Werk/");
     store::WriteNoteFile(folder(), GetParam(), "tekst");
-    const std::vector<std::string> titles = store::ListNoteTitles(folder());
+    const std::vector<std::string> titles = store::ListNoteTitles(folder()).strings();
     EXPECT_EQ(titles, std::vector<std::string>{listed});
     EXPECT_EQ(loadedText(listed), "tekst\r\n");
 }
@@ -58,7 +58,7 @@ class NoteTitleTest : public NotesFolderTest {};
 TEST_F(NoteTitleTest, SubfolderTitles)
 {
     put("Werk/plan.txt", "plan");
-    ASSERT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"Werk\\plan"});
+    ASSERT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"Werk\\plan"});
     EXPECT_EQ(loadedText("Werk\\plan"), "plan\r\n");
     store::WriteNoteFile(folder(), "Werk\\plan", "nieuw");
     EXPECT_EQ(bytesOf("Werk/plan.txt"), "nieuw\r\n");
@@ -71,7 +71,7 @@ TEST_F(NoteTitleTest, ForwardSlashCountsAsBackslash)
     put("Werk/");
     store::WriteNoteFile(folder(), "Werk/plan", "x");
     EXPECT_EQ(bytesOf("Werk/plan.txt"), "x\r\n");
-    EXPECT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"Werk\\plan"});
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"Werk\\plan"});
     EXPECT_EQ(loadedText("Werk/plan"), "x\r\n");
     store::DeleteNoteFile(folder(), "Werk/plan");
     EXPECT_FALSE(fs::exists(notesPath() / "Werk" / "plan.txt"));
@@ -88,7 +88,7 @@ TEST_F(NoteTitleTest, MissingSubfolderIsInvalidFilename)
 TEST_F(NoteTitleTest, ExtensionInOtherCaseIsTheSameNote)
 {
     put("Report.TXT", "oud");
-    ASSERT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"Report"});
+    ASSERT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"Report"});
     EXPECT_EQ(loadedText("Report"), "oud\r\n");
 
     store::WriteNoteFile(folder(), "Report", "nieuw");

@@ -221,7 +221,7 @@ TEST_F(PosixStoreTest, LinksBackUpTheTreeAreNotEnteredAgain)
     fs::create_directory_symlink("..", notesPath() / "a" / "terug");
     fs::create_directory_symlink(".", notesPath() / "a" / "zelf");
     fs::create_directory_symlink(notesPath(), notesPath() / "a" / "wortel");
-    EXPECT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"a\\b"});
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"a\\b"});
 }
 
 TEST_F(PosixStoreTest, LinkToAFolderIsListedLikeAFolder)
@@ -230,7 +230,7 @@ TEST_F(PosixStoreTest, LinkToAFolderIsListedLikeAFolder)
     fs::create_directories(root() / "elders");
     std::ofstream(root() / "elders" / "plan.txt") << "plan";
     fs::create_directory_symlink("../elders", notesPath() / "alias");
-    EXPECT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"alias\\plan"});
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"alias\\plan"});
     EXPECT_EQ(loadedText("alias\\plan"), "plan\r\n");
 }
 
@@ -240,7 +240,7 @@ TEST_F(PosixStoreTest, NamesEqualButForCaseListInByteOrder)
 {
     for (const char *name : {"b.txt", "B.txt", "aB.txt", "Ab.txt", "ab c.txt", "Ab.txtx.txt"})
         put(name);
-    EXPECT_EQ(store::ListNoteTitles(folder()),
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(),
               (std::vector<std::string>{"b", "B", "Ab.txtx", "aB", "Ab", "ab c"}));
 }
 
@@ -250,7 +250,7 @@ TEST_F(PosixStoreTest, NamesNoTitleCanOpenAreNotListed)
     put("map\\in/c.txt");
     put("C:x.txt");
     put("ok.txt");
-    EXPECT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"ok"});
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"ok"});
 }
 
 // The listing never enters a hidden folder, so no title may lead into one:
@@ -270,7 +270,8 @@ TEST_F(PosixStoreTest, ExactExtensionWinsOverOtherCases)
     put("Report.TXT", "groot");
     put("Memo.Txt", "gemengd");
     put("Memo.TXT", "hoofdletters");
-    EXPECT_EQ(store::ListNoteTitles(folder()), (std::vector<std::string>{"Report", "Memo"}));
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(),
+              (std::vector<std::string>{"Report", "Memo"}));
     EXPECT_EQ(loadedText("Report"), "klein\r\n");
     // Without the exact name the first in listing order is the note.
     EXPECT_EQ(loadedText("Memo"), "hoofdletters\r\n");

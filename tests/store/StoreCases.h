@@ -66,6 +66,14 @@ inline const std::vector<ListCase> kListCases = {
     {"LetterCaseIgnoredInOrder", {"B.txt", "a.txt", "c.txt"}, {}, {"c", "B", "a"}},
     // Upper case, as the Windows file system orders: '_' comes after the letters.
     {"OrderedAsUpperCase", {"a_b.txt", "aab.txt"}, {}, {"a_b", "aab"}},
+    // Names sharing a long start, differing within eight bytes after it or
+    // only beyond that, or one a start of another.
+    {"LongSharedStart",
+     {"notitie 10.txt", "Notitie 9.txt", "notitie 1.txt", "NOTITIE 1_.txt", "notitie 1a.txt",
+      "notitie 123456789b.txt", "notitie 123456789A.txt"},
+     {},
+     {"Notitie 9", "NOTITIE 1_", "notitie 1a", "notitie 123456789b", "notitie 123456789A",
+      "notitie 10", "notitie 1"}},
     {"DepthFirst",
      {"x.txt", "d1/y.txt", "d1/e/z.txt", "d2/w.txt"},
      {},

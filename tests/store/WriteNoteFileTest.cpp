@@ -25,7 +25,7 @@ TEST_F(WriteNoteFileFolderTest, FirstSaveCreatesTheFolder)
     ASSERT_TRUE(store::ListNoteTitles(folder()).empty());
     store::WriteNoteFile(folder(), "eerste", "hallo");
     EXPECT_EQ(bytesOf("eerste.txt"), "hallo\r\n");
-    EXPECT_EQ(store::ListNoteTitles(folder()), std::vector<std::string>{"eerste"});
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"eerste"});
 }
 
 TEST_F(WriteNoteFileFolderTest, FolderWhoseParentIsMissingIsNotCreated)

@@ -37,7 +37,7 @@ TEST_P(Win32Utf8Title, RoundTripsThroughUtf16Names)
     store::WriteNoteFile(temp.notes(), test.title, text);
     const std::wstring name = slash == std::wstring::npos ? expected : expected.substr(slash + 1);
     EXPECT_EQ(namesIn(folder), std::vector<std::wstring>{name});
-    EXPECT_EQ(store::ListNoteTitles(temp.notes()), std::vector<std::string>{test.title});
+    EXPECT_EQ(store::ListNoteTitles(temp.notes()).strings(), std::vector<std::string>{test.title});
     EXPECT_EQ(loadedText(temp.notes(), test.title), text + "\r\n");
 }
 
@@ -57,7 +57,7 @@ TEST(Win32LetterCase, ReportTxtIsTheNoteReportForEveryOperation)
     CreateDirectoryW(temp.notesPath().c_str(), nullptr);
     writeBytes(temp.notesPath() + L"Report.TXT", "eerste\r\n");
 
-    EXPECT_EQ(store::ListNoteTitles(temp.notes()), std::vector<std::string>{"Report"});
+    EXPECT_EQ(store::ListNoteTitles(temp.notes()).strings(), std::vector<std::string>{"Report"});
     EXPECT_EQ(loadedText(temp.notes(), "Report"), "eerste\r\n");
     EXPECT_EQ(loadedText(temp.notes(), "REPORT"), "eerste\r\n");
 
@@ -77,7 +77,8 @@ TEST(Win32LetterCase, SubfolderNamesIgnoreCaseToo)
     CreateDirectoryW((temp.notesPath() + L"Werk").c_str(), nullptr);
     store::WriteNoteFile(temp.notes(), "WERK/plan", "y");
     EXPECT_EQ(readBytes(temp.notesPath() + L"Werk\\plan.txt"), "y\r\n");
-    EXPECT_EQ(store::ListNoteTitles(temp.notes()), std::vector<std::string>{"Werk\\plan"});
+    EXPECT_EQ(store::ListNoteTitles(temp.notes()).strings(),
+              std::vector<std::string>{"Werk\\plan"});
 }
 
 // Windows drops dots and blanks at the end of a folder's name: such a title

@@ -55,7 +55,8 @@ TEST_F(Win32Notes, HiddenAndSystemFilesAreListedButTheirFoldersNotEntered)
     setAttributes(notes + L"Verborgen", FILE_ATTRIBUTE_HIDDEN);
     setAttributes(notes + L"Systeem", FILE_ATTRIBUTE_SYSTEM);
 
-    EXPECT_EQ(store::ListNoteTitles(temp.notes()), (std::vector<std::string>{"Open\\n", "h"}));
+    EXPECT_EQ(store::ListNoteTitles(temp.notes()).strings(),
+              (std::vector<std::string>{"Open\\n", "h"}));
 }
 
 // A killed save can leave its temporary file. The next save into the folder
@@ -151,7 +152,7 @@ TEST_F(Win32Notes, ListingStopsAtALinkBackUpTheTree)
     if (!reason.empty())
         GTEST_SKIP() << reason;
 
-    const std::vector<std::string> titles = store::ListNoteTitles(temp.notes());
+    const std::vector<std::string> titles = store::ListNoteTitles(temp.notes()).strings();
     EXPECT_EQ(titles, std::vector<std::string>{"Werk\\plan"});
 }
 
@@ -163,7 +164,8 @@ TEST(Win32Listing, StopsAtALoopOfHostLinksUnderWine)
     if (!exists(notes + L"Werk\\terug"))
         GTEST_SKIP() << "the loop is made by scripts/test-windows.sh for the run under Wine";
     EXPECT_NE(attributesOf(notes + L"Werk\\terug") & FILE_ATTRIBUTE_DIRECTORY, 0u);
-    EXPECT_EQ(store::ListNoteTitles(narrow(notes)), std::vector<std::string>{"Werk\\plan"});
+    EXPECT_EQ(store::ListNoteTitles(narrow(notes)).strings(),
+              std::vector<std::string>{"Werk\\plan"});
 }
 
 } // namespace
