@@ -48,6 +48,21 @@ bool isPlainName(std::string_view name, bool first, bool last)
     return true;
 }
 
+// How many of the first `common` bytes of two names are equal, counted in
+// whole eight-byte words. Names in one folder often share a long start
+// ("notitie 1", "notitie 2"), which this skips eight bytes at a time.
+std::size_t equalWordsLength(std::string_view a, std::string_view b, std::size_t common)
+{
+    std::size_t i = 0;
+    for (std::uint64_t x = 0, y = 0; i + 8 <= common; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y)
+            break;
+    }
+    return i;
+}
+
 } // namespace
 
 bool isValidTitle(std::string_view title)
@@ -115,15 +130,7 @@ bool listsBefore(std::string_view a, std::string_view b)
     // One pass: equal bytes are equal in any case, so only a differing byte
     // needs folding. The first byte that differs only in case decides a tie.
     const std::size_t common = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    // Names in one folder often share a long start ("notitie 1", "notitie 2"):
-    // skip it eight bytes at a time.
-    for (std::uint64_t x = 0, y = 0; i + 8 <= common; i += 8) {
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y)
-            break;
-    }
+    std::size_t i = equalWordsLength(a, b, common);
     int tie = 0;
     for (; i < common; ++i) {
         const char x = a[i];
@@ -145,13 +152,7 @@ bool listsBefore(std::string_view a, std::string_view b)
 std::size_t foldedCommonLength(std::string_view a, std::string_view b)
 {
     const std::size_t common = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    for (std::uint64_t x = 0, y = 0; i + 8 <= common; i += 8) {
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y)
-            break;
-    }
+    std::size_t i = equalWordsLength(a, b, common);
     while (i < common && upper(a[i]) == upper(b[i]))
         ++i;
     return i;
