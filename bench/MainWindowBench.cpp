@@ -6,6 +6,7 @@
 
 #include "RatioReporter.h"
 
+#include "app/StartUp.h"
 #include "app/unit1.h"
 #include "forms/TApplication.h"
 
@@ -123,8 +124,9 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     forms::TApplication application(argc, argv);
-    forms::Application->Initialize();
-    forms::Application->CreateForm(unit1::Form1);
+    // Started on the smallest tree, not on the notes of whoever runs it.
+    ::setenv("localappdata", treeOf(1'000).localAppData().c_str(), 1);
+    project1::startUp();
     unit1::Form1->Show();
     QCoreApplication::processEvents();
 

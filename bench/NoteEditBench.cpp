@@ -11,6 +11,7 @@
 #include "LargeNote.h"
 #include "RatioReporter.h"
 
+#include "app/StartUp.h"
 #include "app/unit1.h"
 #include "app/unit3.h"
 #include "forms/TApplication.h"
@@ -205,12 +206,9 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     forms::TApplication application(argc, argv);
-    forms::Application->Initialize();
-    forms::Application->CreateForm(unit1::Form1);
-    forms::Application->CreateForm(unit3::Form3);
     Notes made;
     notes = &made;
-    unit1::Form1->ShowNotes();
+    project1::startUp();
     // Of the note window's text area's size and font (20 pixels high, where
     // Qt's default is smaller): the floor draws as many glyphs per key.
     QPlainTextEdit floor;
