@@ -1,0 +1,109 @@
+#!/bin/sh
+# Builds Qt 6 for 64-bit Windows (mingw-w64) from Debian's own qt6-base source
+# package, the same version as the native Qt, and installs it into a cache
+# outside the clone; prints the cache's path as its last line.
+#
+#   ${XDG_CACHE_HOME:-~/.cache}/zimrel/qt-windows-<version>-<hash of this script>
+#
+# A cache that is there is taken as it is: a second run costs nothing. The build
+# is installed into a temporary folder beside it and renamed into place only when
+# it is whole, so a half-built cache is never taken for a whole one.
+#
+# Only what Zimrel and its tests need: Core, Gui, Widgets, Test, the windows and
+# offscreen platform plugins, with bundled zlib, libpng, freetype, harfbuzz and
+# pcre2. The tools (moc, rcc, uic) are the host's: Debian's native Qt.
+set -eu
+script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+
+# The native Qt's Debian version: the source fetched is exactly that version.
+version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null) || {
+    echo "$0: Debian's qt6-base-dev is not installed (scripts/install-deps.sh build)" >&2
+    exit 1
+}
+upstream=${version%%+*}
+upstream=${upstream%%-*}
+hash=$( (cat "$script"; echo "$version") | sha256sum | cut -c1-12)
+cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/zimrel"
+cache="$cache_root/qt-windows-$upstream-$hash"
+if [ -f "$cache/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+    echo "$cache"
+    exit 0
+fi
+
+jobs=${ZIMREL_JOBS:-2}
+mkdir -p "$cache_root"
+work=$(mktemp -d "$cache_root/qt-windows-build.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM HUP
+started=$(date +%s)
+
+# The source, through a sources list and apt state of our own, so that the
+# machine's apt configuration stays as it is: the machine's own entries, with
+# deb-src for deb. apt checks the .dsc and the tarballs against the signed
+# Sources index; dpkg-source then checks the tarballs against the .dsc.
+apt="$work/apt"
+mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/none"
+: >"$apt/src.list"
+[ -f /etc/apt/sources.list ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' \
+    /etc/apt/sources.list >>"$apt/src.list"
+for list in /etc/apt/sources.list.d/*.list; do
+    [ -f "$list" ] && sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$list" >>"$apt/src.list"
+done
+for sources in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$sources" ] && sed 's/^Types:.*/Types: deb-src/' "$sources" \
+        >"$apt/parts/$(basename "$sources")"
+done
+set -- -o Dir::Etc::SourceList="$apt/src.list" -o Dir::Etc::SourceParts="$apt/parts" \
+    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" \
+    -o APT::Sandbox::User=root -o Debug::NoLocking=1
+apt-get "$@" -q update
+(cd "$work" && apt-get "$@" -q source --download-only "qt6-base=$version")
+dsc=$(ls "$work"/qt6-base_*.dsc)
+dpkg-source --no-check -x "$dsc" "$work/src" >/dev/null
+# --no-check above skips only the signature (Debian's keyring of uploaders is
+# not on the machine); the checksums of the .dsc are checked here.
+(cd "$work" && awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 }
+    on && NF == 3 { print $1 "  " $3 }' "$dsc" | sha256sum -c --quiet -)
+src="$work/src"
+
+# Debian's source leaves out the Wintab headers: no tablet events. Without
+# Direct2D, the windows plugin must not reach for the DirectWrite font database,
+# which is built only with it.
+sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
+
+cat >"$work/toolchain.cmake" <<'CMAKE'
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+CMAKE
+
+staging="$work/install"
+mkdir -p "$work/build"
+cd "$work/build"
+"$src/configure" -xplatform win32-g++ -prefix "$staging" \
+    -qt-host-path /usr -release -shared -nomake examples -nomake tests \
+    -no-opengl -no-dbus -no-icu -no-fontconfig \
+    -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre -no-libjpeg \
+    -no-feature-vulkan -no-feature-sql -no-feature-network -no-feature-printsupport \
+    -no-feature-concurrent -no-feature-xml -no-feature-tabletevent -no-feature-direct2d \
+    -no-feature-zstd -no-feature-testlib_selfcover \
+    -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DFEATURE_system_doubleconversion=OFF
+cmake --build . --parallel "$jobs"
+cmake --install .
+
+# Whole: into place in one rename. The installed CMake files name the staging
+# prefix nowhere (they are relocatable), so the rename moves nothing else.
+rm -rf "$cache"
+mv "$staging" "$cache"
+echo "Qt for Windows built in $(( ($(date +%s) - started) / 60 )) minutes." >&2
+echo "$cache"
