@@ -1,7 +1,13 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 tool chain (posix thread
-# model, so std::thread and std::mutex work). Everything is linked statically:
-# the test programs then run under Wine, or on a Windows machine, without any
-# of the tool chain's DLLs next to them.
+# model, so std::thread and std::mutex work).
+#
+# Two builds use it:
+# - the store and its tests alone (-DZIMREL_STORE_ONLY=ON), linked statically, so
+#   that the test programs run under Wine or on Windows with nothing beside them;
+# - the whole program and its tests against a Qt built for Windows
+#   (-DZIMREL_QT_WINDOWS=<its prefix>, from scripts/build-qt-windows.sh). Qt's DLLs
+#   link the tool chain's run-time DLLs, so the program does too: one C++ run time
+#   in the process, shipped beside it (packaging/windows).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -10,21 +16,38 @@ set(CMAKE_C_COMPILER ${ZIMREL_MINGW_PREFIX}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${ZIMREL_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZIMREL_MINGW_PREFIX}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${ZIMREL_MINGW_PREFIX})
+# Seen by CMake's compiler checks too, which read this file again in a project of their own.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZIMREL_QT_WINDOWS)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ZIMREL_MINGW_PREFIX} ${ZIMREL_QT_WINDOWS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+if(ZIMREL_QT_WINDOWS)
+    set(CMAKE_PREFIX_PATH ${ZIMREL_QT_WINDOWS})
+    # Qt's tools (moc, uic, rcc) are the build machine's own.
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)
+else()
+    set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+endif()
 
 # ctest and GoogleTest's test discovery start the .exe files through Wine, with
 # a Wine prefix of the build folder's own so that no user's prefix is touched.
-# The `wine` wrapper finds the 64-bit loader by itself.
+# The `wine` wrapper finds the 64-bit loader by itself. With Qt, the DLLs that the
+# program needs are copied beside it in the build folder (packaging/windows), and
+# Wine's PATH (WINEPATH) takes the test programs there too.
 find_program(ZIMREL_WINE NAMES wine /usr/lib/wine/wine64 REQUIRED)
+set(zimrel_wine_path "")
+if(ZIMREL_QT_WINDOWS)
+    string(REPLACE "/" "\\" zimrel_wine_path "WINEPATH=Z:${CMAKE_BINARY_DIR}")
+endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_COMMAND} -E env
     WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
     WINEDEBUG=-all
     WINEDLLOVERRIDES=mscoree,mshtml=
+    ${zimrel_wine_path}
     ${ZIMREL_WINE})

@@ -1,11 +1,17 @@
 #!/bin/sh
-# Cross-builds the note store and its tests for 64-bit Windows (mingw-w64) into
-# build/win32 and runs them under Wine through ctest. Then it says how many
-# store cases ran on both backends (when the native build in build/ has its
-# store tests) and which cases Wine could not decide.
+# Cross-builds Zimrel for 64-bit Windows (mingw-w64) into build/windows: the
+# program with the DLLs it needs beside it, the store's tests, the toolkit's and
+# the windows' Qt Test suites and the end-to-end walks of the program, and runs
+# them all under Wine through ctest on a virtual X server (Wine opens its windows
+# there, hidden ones included). Qt for Windows comes from
+# scripts/build-qt-windows.sh, which builds it once into a cache. Then it says
+# how many store cases ran on both backends (when the native build in build/
+# has its store tests) and which cases Wine could not decide.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/win32"
+build="$root/build/windows"
+
+qt=$("$root/scripts/build-qt-windows.sh" | tail -n 1)
 
 # The same prefix and settings as the emulator line of the toolchain file, so that
 # the server started here is the one the tests talk to.
@@ -14,18 +20,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
 
-# One persistent server for the whole run: otherwise every test starts its own,
-# and a server or service started by a test keeps ctest's output pipe open after
-# the test ends. Its streams and wineboot's are detached for the same reason.
-wineserver -k >/dev/null 2>&1 || true
-wineserver -p </dev/null >/dev/null 2>&1
-trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-trap 'exit 1' INT TERM HUP
-wineboot </dev/null >/dev/null 2>&1
-
 # Part of the test command: warnings are errors here.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DZIMREL_STORE_ONLY=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DZIMREL_QT_WINDOWS="$qt" \
     -DZIMREL_WERROR=ON
 cmake --build "$build" -j2
 # A loop of links for the listing: Wine shows a host link to a folder as a
@@ -37,7 +34,21 @@ printf 'plan\r\n' >"$fixtures/loop/Zimrel/Werk/plan.txt"
 ln -s .. "$fixtures/loop/Zimrel/Werk/terug"
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j2 --output-junit "$build/results.xml" \
+# Under a virtual X server of its own, with one persistent Wine server started
+# there: otherwise every test starts its own, and a server or service started
+# by a test keeps ctest's output pipe open after the test ends. Its streams and
+# wineboot's are detached for the same reason.
+under_x() {
+    xvfb-run --auto-servernum --server-num=373 -s "-screen 0 1280x1024x24" sh -c '
+        wineserver -k >/dev/null 2>&1 || true
+        wineserver -p </dev/null >/dev/null 2>&1
+        wineboot </dev/null >/dev/null 2>&1
+        status=0
+        "$@" || status=$?
+        wineserver -k >/dev/null 2>&1 || true
+        exit $status' under_x "$@"
+}
+under_x ctest --test-dir "$build" --output-on-failure -j2 --output-junit "$build/results.xml" \
     || status=$?
 
 # Now and then Wine fails to start a test program at all: the case then fails
@@ -49,14 +60,19 @@ if [ "$status" -ne 0 ]; then
 import re, sys, xml.etree.ElementTree as tree
 failed = [case for case in tree.parse(sys.argv[1]).getroot().iter("testcase")
           if case.get("status") == "fail" or case.find("failure") is not None]
-if failed and all("[ RUN      ]" not in (case.findtext("system-out") or "") for case in failed):
+# A GoogleTest case that ran says "[ RUN ]", a Qt Test program "Start testing".
+def ran(case):
+    output = case.findtext("system-out") or ""
+    return "[ RUN      ]" in output or "Start testing" in output
+if failed and not any(ran(case) for case in failed):
     print("|".join(re.escape(case.get("name")) for case in failed))
 PYTHON
 )
     if [ -n "$unstarted" ]; then
         echo "Wine did not start these cases; running them once more: $unstarted"
         status=0
-        ctest --test-dir "$build" --output-on-failure -R "^($unstarted)\$" || status=$?
+        under_x ctest --test-dir "$build" --output-on-failure -R "^($unstarted)\$" \
+            || status=$?
     fi
 fi
 
@@ -89,17 +105,22 @@ if on_windows and on_posix:
 else:
     print("Store cases shared with the POSIX run: unknown (no native build with its tests)")
 
-print("Cases Wine cannot decide (skipped, with the reason):")
+print("Cases skipped on Windows or under Wine, with the reason:")
 skipped = 0
 for case in tree.parse(f"{windows}/results.xml").getroot().iter("testcase"):
-    if case.get("status") != "notrun" and case.find("skipped") is None:
-        continue
     output = case.findtext("system-out") or ""
     lines = output.splitlines()
-    reason = next((lines[i + 1] for i, line in enumerate(lines[:-1])
-                   if line.endswith(": Skipped")), "(no reason given)")
-    print(f"  {case.get('name')}: {reason}")
-    skipped += 1
+    # A GoogleTest case is a ctest case of its own; a Qt Test program says
+    # "SKIP   : tst_x::case() reason" for each of its skipped cases.
+    if case.get("status") == "notrun" or case.find("skipped") is not None:
+        reason = next((lines[i + 1] for i, line in enumerate(lines[:-1])
+                       if line.endswith(": Skipped")), "(no reason given)")
+        print(f"  {case.get('name')}: {reason}")
+        skipped += 1
+    for line in lines:
+        if line.startswith("SKIP   : "):
+            print(f"  {line[len('SKIP   : '):]}")
+            skipped += 1
 if skipped == 0:
     print("  none")
 PYTHON

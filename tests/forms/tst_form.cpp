@@ -14,7 +14,9 @@
 
 #include <memory>
 
+#ifdef Q_OS_UNIX
 #include <signal.h>
+#endif
 
 using namespace forms;
 
@@ -222,15 +224,20 @@ private slots:
     // the application ends even when a window could not keep it.
     void endSignalEndsTheApplication_data()
     {
+#ifdef Q_OS_UNIX
         QTest::addColumn<int>("signalNumber");
         QTest::addColumn<bool>("mayEnd");
         QTest::newRow("SIGTERM") << SIGTERM << true;
         QTest::newRow("SIGHUP") << SIGHUP << true;
         QTest::newRow("SIGTERM, a window that cannot end") << SIGTERM << false;
+#endif
     }
 
     void endSignalEndsTheApplication()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("Windows has no end signals: its session's end is the desktop session's");
+#else
         QFETCH(int, signalNumber);
         QFETCH(bool, mayEnd);
         Second->mayEnd = mayEnd;
@@ -247,12 +254,16 @@ private slots:
         QVERIFY(Application->Terminated());
         // No close handler, and no dialog: cleanup fails on any that showed.
         QCOMPARE(events_, QStringList({"second keeps its work", "message passed"}));
+#endif
     }
 
     // A signal that comes while a question and a modal window are open closes
     // the question as Escape would and the modal window through its loop.
     void endSignalClosesOpenDialogsAndModalWindows()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("Windows has no end signals: its session's end is the desktop session's");
+#else
         Main->Show();
         Second->onButton = [this] {
             const TModalResult answer =
@@ -269,6 +280,7 @@ private slots:
         Application->Run();
         QVERIFY(Application->Terminated());
         QCOMPARE(events_, QStringList({"answer 2", "second closes with 1", "modal result 2"}));
+#endif
     }
 
     // The desktop session ends: where the session lets the program speak, the

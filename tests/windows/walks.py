@@ -1,0 +1,468 @@
+"""End-to-end walks through the Windows program under Wine (see walks.sh).
+
+walks.py PROGRAM OUTPUT: starts a window manager on the X server that walks.sh
+made, then runs every walk of WALKS with a fresh notes folder in the Wine
+prefix's own %LOCALAPPDATA% (Wine sets that variable itself, and Windows names
+are blind to case, so a host's "localappdata" never reaches the program). A
+walk acts only through real key and mouse events (XTest, through xdotool) and
+the window manager (close boxes); it judges by the windows' captions, the note
+files' bytes and the exit code, and leaves a screenshot of every window it met
+in OUTPUT for a person to look at. Nothing waits a fixed time: every wait polls
+for a state, with a generous bound for a loaded machine. A walk that fails is
+reported and its program killed; the next walk starts from scratch all the
+same. Exits 1 when any walk failed.
+
+The controls are found where the layouts put them (the windows are laid out
+at fixed positions) and the list's rows where their text is drawn, since Wine
+offers no accessibility bus to read them from.
+"""
+
+import getpass
+import os
+import shutil
+import subprocess
+import sys
+import time
+import traceback
+
+from Xlib import X, Xatom, display  # noqa: E402
+
+TIMEOUT = 90
+SAVED = "De notitie is opgeslagen!"
+
+# Positions of controls in their windows' client areas, from resources/unit*.ui:
+# the middle of each button.
+NEW_NOTE_SAVE = (280 + 264 // 2, 424 + 32 // 2)     # Form2.Button2 "Opslaan"
+NOTE_DELETE = (432 + 110 // 2, 8 + 32 // 2)         # Form3.Button1 "Verwijderen"
+
+
+class WalkFailed(Exception):
+    pass
+
+
+def wait_for(what, probe, program=None, timeout=TIMEOUT):
+    """Polls `probe` until it gives a value, and gives that value."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if program is not None and program.poll() is not None:
+            raise WalkFailed(f"the program ended (exit code {program.returncode}) "
+                             f"while waiting for {what}")
+        value = probe()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise WalkFailed(f"timed out waiting for {what}")
+
+
+def xdotool(*arguments):
+    result = subprocess.run(["xdotool", *arguments], capture_output=True, text=True,
+                            timeout=TIMEOUT, check=False)
+    if result.returncode != 0:
+        raise WalkFailed(f"xdotool {' '.join(arguments)}: {result.stderr.strip()}")
+    return result.stdout
+
+
+def expect(what, actual, expected):
+    if actual != expected:
+        raise WalkFailed(f"{what}: {actual!r}, expected {expected!r}")
+
+
+def read(path):
+    with open(path, "rb") as file:
+        return file.read()
+
+
+class Program:
+    """zimrel.exe under Wine, with the notes folder of the prefix."""
+
+    def __init__(self, path, prefix, output, walk_name):
+        self.output = output
+        self.walk_name = walk_name
+        self.shots = 0
+        env = {name: value for name, value in os.environ.items()
+               if name.lower() != "localappdata" and not name.startswith("QT_")}
+        env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        self.errors = open(os.path.join(output, "stderr.txt"), "a+")
+        self.errors.write(f"--- {walk_name} ---\n")
+        self.errors.flush()
+        self.process = subprocess.Popen(["wine", path], env=env, stderr=self.errors,
+                                        stdout=subprocess.DEVNULL,
+                                        cwd=os.path.dirname(path))
+        self.x = display.Display()
+        self.main = None
+
+    def attach(self):
+        self.main = self.window("Zimrel")
+        self.active(self.main)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.x.close()
+        self.errors.close()
+
+    # Windows, as the X server and the window manager see them.
+
+    def window(self, title):
+        """The id of the mapped window with that caption (the program is the only
+        one on this X server with windows of its own)."""
+        def probe():
+            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--name",
+                                  f"^{title}$"], capture_output=True, text=True,
+                                 check=False).stdout.split()
+            return int(out[-1]) if out else None
+        return wait_for(f"the window {title!r}", probe, self.process)
+
+    def no_window(self, title):
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--name",
+                              f"^{title}$"], capture_output=True, text=True,
+                             check=False).stdout.split()
+        return not out
+
+    def active(self, window):
+        def probe():
+            out = subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
+                                 text=True, check=False).stdout.strip()
+            return out == str(window)
+        wait_for(f"window {window} to be active", probe, self.process)
+
+    def active_caption(self):
+        window = xdotool("getactivewindow").strip()
+        return xdotool("getwindowname", window).rstrip("\n")
+
+    def gone(self, window):
+        def probe():
+            try:
+                attributes = self.x.create_resource_object("window", window).get_attributes()
+            except Exception:  # noqa: BLE001 - destroyed is gone too
+                return True
+            return attributes.map_state == X.IsUnmapped
+        wait_for(f"window {window} to close", probe, self.process)
+
+    def click_close_box(self, window):
+        """A click on the close box of the window's frame (the rightmost button
+        of the title bar the window manager draws)."""
+        client = self.x.create_resource_object("window", window)
+        extents = client.get_full_property(self.x.intern_atom("_NET_FRAME_EXTENTS"),
+                                           Xatom.CARDINAL)
+        left, right, top, _ = extents.value
+        origin = client.translate_coords(self.x.screen().root, 0, 0)
+        geometry = client.get_geometry()
+        x = -origin.x + geometry.width + right - top // 2
+        y = -origin.y - top // 2
+        xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def click_at(self, window, x, y):
+        """A click at a point of the window's client area."""
+        xdotool("mousemove", "--window", str(window), "--sync", str(x), str(y), "click", "1")
+
+    def keys(self, *keys):
+        xdotool("key", "--delay", "60", *keys)
+
+    def type(self, text):
+        xdotool("type", "--delay", "60", text)
+
+    def screenshot(self, name):
+        """The whole screen, for a person to look at afterwards."""
+        self.shots += 1
+        safe = "".join(c if c.isalnum() else "-" for c in f"{self.walk_name}-{name}")
+        subprocess.run(["import", "-window", "root",
+                        os.path.join(self.output, f"{safe}.png")], check=False,
+                       capture_output=True)
+
+    def pixels(self, window):
+        """The window's picture as rows of grey levels."""
+        data = subprocess.run(["import", "-window", str(window), "-depth", "8", "pgm:-"],
+                              capture_output=True, check=True).stdout
+        # Binary PGM: "P5", width, height, maximum, then one byte a pixel.
+        fields, position = [], 0
+        while len(fields) < 4:
+            while data[position:position + 1].isspace():
+                position += 1
+            end = position
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[position:end])
+            position = end
+        width, height = int(fields[1]), int(fields[2])
+        position += 1
+        return [data[position + y * width:position + (y + 1) * width] for y in range(height)]
+
+    def rows(self):
+        """The middles of the list's rows that hold text, top to bottom: the
+        bands of dark pixels in the list's inner strip (the list stands at 8
+        pixels from the left, 304 wide, under the menu bar)."""
+        picture = self.pixels(self.main)
+        bands, start = [], None
+        for y, line in enumerate(picture):
+            strip = line[14:300]
+            dark = sum(1 for value in strip if value < 110)
+            # Text, not a frame line or the menu bar's edge across the strip.
+            is_text = 0 < dark < len(strip) * 0.6
+            if is_text and start is None:
+                start = y
+            elif not is_text and start is not None:
+                bands.append((start, y))
+                start = None
+        # The menu bar's titles are the first band; a row's text is one band,
+        # glyphs with descenders and accents included.
+        return [(top + bottom) // 2 for top, bottom in bands[1:]]
+
+    def titles_in_order(self):
+        """Clicks each row of the list and reads the caption of the note window
+        it opens; closes that window again with its close box (the text is
+        unchanged, so nothing is saved)."""
+        titles = []
+        for y in self.rows():
+            self.click_at(self.main, 150, y)
+            note = wait_for("a note window", lambda: self.note_window(), self.process)
+            titles.append(xdotool("getwindowname", str(note)).rstrip("\n"))
+            self.click_close_box(note)
+            self.gone(note)
+            self.active(self.main)
+        return titles
+
+    def note_window(self):
+        """The id of the visible window that is neither the main window nor one of
+        the dialogs, if any."""
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--name", "."],
+                             capture_output=True, text=True, check=False).stdout.split()
+        for window in out:
+            if int(window) == self.main:
+                continue
+            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True,
+                                  text=True, check=False).stdout.rstrip("\n")
+            if name and name not in ("Zimrel", "Confirmation", "Information", "Openbox"):
+                geometry = self.x.create_resource_object("window", int(window)).get_geometry()
+                if geometry.width > 100:
+                    return int(window)
+        return None
+
+    def choose(self, menu_index):
+        """Opens the menu bar's menu at that place (0: Bestand, 1: Notitie, 2: Over)
+        by the keyboard, and chooses its one entry."""
+        self.active(self.main)
+        self.keys("alt")
+        self.keys(*(["Right"] * menu_index), "Down", "Return")
+
+    def message(self, caption):
+        """Waits for a dialog with that caption to be the active window."""
+        window = self.window(caption)
+        self.active(window)
+        return window
+
+    def exit_code(self):
+        try:
+            return self.process.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise WalkFailed("the program did not end") from None
+
+
+# The walks. Each gets its program and the notes folder.
+
+NOTES = {
+    "Alfa.txt": b"a\r\n",
+    "Boodschappen.txt": b"melk\r\n",
+    "Ideeën.txt": "caf\u00e9\r\n".encode(),
+    "Zon \U0001F31E.txt": b"zon\r\n",
+    "Werk/plan.txt": b"plan\r\n",
+}
+
+
+def start_up(p, folder):
+    # The titles in the list's order, as the Linux build lists them; a title
+    # with a subfolder shows its backslash.
+    p.screenshot("main window")
+    expect("titles", p.titles_in_order(),
+           ["Alfa", "Boodschappen", "Ideeën", "Werk\\plan", "Zon \U0001F31E"])
+    p.click_close_box(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def new_note(p, folder):
+    p.choose(1)
+    new = p.message("Nieuwe notitie")
+    p.type("hallo")
+    p.keys("shift+Tab")
+    p.type("Eerste")
+    p.screenshot("new-note window")
+    p.click_at(new, *NEW_NOTE_SAVE)
+    saved = p.message("Zimrel")
+    p.screenshot("saved message")
+    p.keys("Return")
+    p.gone(saved)
+    p.gone(new)
+    expect("note file", read(os.path.join(folder, "Eerste.txt")), b"hallo\r\n")
+    wait_for("the new title in the list", lambda: len(p.rows()) == len(NOTES) + 1, p.process)
+    p.click_close_box(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def change_a_note(p, folder):
+    rows = p.rows()
+    p.click_at(p.main, 150, rows[1])
+    note = p.window("Boodschappen")
+    p.active(note)
+    p.keys("ctrl+Home")
+    p.type("kaas ")
+    p.screenshot("note window")
+    p.click_close_box(note)
+    saved = p.message("Zimrel")
+    p.keys("Return")
+    p.gone(saved)
+    p.gone(note)
+    expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"kaas melk\r\n")
+    p.click_close_box(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def delete_and_leave(p, folder):
+    rows = p.rows()
+    p.click_at(p.main, 150, rows[0])
+    note = p.window("Alfa")
+    p.active(note)
+    p.click_at(note, *NOTE_DELETE)
+    question = p.message("Information")
+    p.screenshot("delete question")
+    p.keys("alt+y")
+    p.gone(question)
+    p.gone(note)
+    expect("Alfa.txt after the delete", os.path.exists(os.path.join(folder, "Alfa.txt")), False)
+    wait_for("the list without the title", lambda: len(p.rows()) == len(NOTES) - 1, p.process)
+    # The exit question: Cancel (Escape) changes nothing, Yes ends with 0.
+    p.choose(0)
+    question = p.message("Confirmation")
+    p.screenshot("exit question")
+    p.keys("Escape")
+    p.gone(question)
+    p.active(p.main)
+    p.choose(0)
+    p.message("Confirmation")
+    p.keys("alt+y")
+    expect("exit code", p.exit_code(), 0)
+
+
+def error_report(p, folder):
+    # The note is removed behind the program's back: the report of the failed
+    # read, then Abort ends the program with 0.
+    rows = p.rows()
+    os.remove(os.path.join(folder, "Alfa.txt"))
+    p.click_at(p.main, 150, rows[0])
+    p.message("Zimrel")
+    p.screenshot("error report")
+    # OK is the default and has the focus; Abort is the next button.
+    p.keys("Tab", "space")
+    expect("exit code", p.exit_code(), 0)
+
+
+def about(p, folder):
+    p.choose(2)
+    about_window = p.message("Over Zimrel")
+    p.screenshot("about window")
+    p.click_close_box(about_window)
+    p.gone(about_window)
+    p.active(p.main)
+    # The main window answers the menu again after the modal window closed.
+    p.choose(1)
+    new = p.message("Nieuwe notitie")
+    p.click_close_box(new)
+    p.gone(new)
+    p.click_close_box(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+# name, walk
+WALKS = [
+    ("start-up, the list's order", start_up),
+    ("a new note", new_note),
+    ("a note changed and closed", change_a_note),
+    ("delete, then the exit question", delete_and_leave),
+    ("a note removed behind the program's back", error_report),
+    ("the about window, then the menu again", about),
+]
+
+
+def notes_folder(prefix):
+    """The notes folder under the prefix's %LOCALAPPDATA%, filled anew."""
+    local = os.path.join(prefix, "drive_c", "users", getpass.getuser(), "AppData", "Local")
+    if not os.path.isdir(local):
+        raise WalkFailed(f"no %LOCALAPPDATA% in the Wine prefix: {local}")
+    folder = os.path.join(local, "Zimrel")
+    shutil.rmtree(folder, ignore_errors=True)
+    for name, data in NOTES.items():
+        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
+        with open(os.path.join(folder, name), "wb") as file:
+            file.write(data)
+    return folder
+
+
+def start_window_manager():
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    x = display.Display()
+    check = x.intern_atom("_NET_SUPPORTING_WM_CHECK")
+    wait_for("the window manager",
+             lambda: x.screen().root.get_full_property(check, Xatom.WINDOW), manager)
+    x.close()
+    return manager
+
+
+def start_wine():
+    """One Wine server for all walks, started on this X server (otherwise every
+    start of the program starts one, with Wine's services); its streams are
+    detached so that it holds no pipe of the caller's open."""
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                 stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-k"], check=False, **quiet)
+    subprocess.run(["wineserver", "-p"], check=True, **quiet)
+    subprocess.run(["wineboot"], check=True, timeout=300, **quiet)
+
+
+def stop_wine():
+    subprocess.run(["wineserver", "-k"], check=False, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def main():
+    program_path = os.path.abspath(sys.argv[1])
+    output = os.path.abspath(sys.argv[2])
+    only = sys.argv[3:]
+    prefix = os.environ["WINEPREFIX"]
+    os.makedirs(output, exist_ok=True)
+    manager = start_window_manager()
+    start_wine()
+    failed = []
+    try:
+        for name, walk in WALKS:
+            if only and name not in only:
+                continue
+            program = None
+            try:
+                folder = notes_folder(prefix)
+                program = Program(program_path, prefix, output, name)
+                program.attach()
+                walk(program, folder)
+                print(f"ok   {name}")
+            except Exception as error:  # noqa: BLE001 - every walk is reported
+                failed.append(name)
+                detail = (str(error) if isinstance(error, WalkFailed)
+                          else traceback.format_exc())
+                if program:
+                    program.screenshot("failed")
+                print(f"FAIL {name}: {detail}")
+            finally:
+                if program:
+                    program.stop()
+            sys.stdout.flush()
+    finally:
+        stop_wine()
+        manager.terminate()
+        manager.wait()
+    print(f"Screenshots of the windows: {output}")
+    if failed:
+        sys.exit(f"{len(failed)} of the walks failed: {', '.join(failed)}")
+
+
+if __name__ == "__main__":
+    main()
