@@ -11,19 +11,15 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/windows"
 
-qt=$("$root/scripts/build-qt-windows.sh" | tail -n 1)
-
 # The same prefix and settings as the emulator line of the toolchain file, so that
 # the server started here is the one the tests talk to.
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
 
 # Part of the test command: warnings are errors here.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DZIMREL_QT_WINDOWS="$qt" \
-    -DZIMREL_WERROR=ON
+"$root/scripts/configure-windows.sh" -DZIMREL_TESTS=ON -DZIMREL_WERROR=ON
+mkdir -p "$WINEPREFIX"
 cmake --build "$build" -j2
 # A loop of links for the listing: Wine shows a host link to a folder as a
 # Windows link, but a program under Wine cannot make one itself.

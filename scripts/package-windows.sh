@@ -1,0 +1,11 @@
+#!/bin/sh
+# Builds Zimrel for Windows and its installer and portable zip:
+#   build/windows/zimrel-<version>-windows-x64.exe  (per-user installer)
+#   build/windows/zimrel-<version>-windows-x64.zip  (the same files, unpacked anywhere)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" build package test
+"$root/scripts/configure-windows.sh"
+cmake --build "$root/build/windows" -j2
+cd "$root/build/windows"
+cpack
