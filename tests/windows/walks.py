@@ -114,22 +114,12 @@ class Program:
             return int(out[-1]) if out else None
         return wait_for(f"the window {title!r}", probe, self.process)
 
-    def no_window(self, title):
-        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--name",
-                              f"^{title}$"], capture_output=True, text=True,
-                             check=False).stdout.split()
-        return not out
-
     def active(self, window):
         def probe():
             out = subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
                                  text=True, check=False).stdout.strip()
             return out == str(window)
         wait_for(f"window {window} to be active", probe, self.process)
-
-    def active_caption(self):
-        window = xdotool("getactivewindow").strip()
-        return xdotool("getwindowname", window).rstrip("\n")
 
     def gone(self, window):
         def probe():
@@ -189,11 +179,11 @@ class Program:
         position += 1
         return [data[position + y * width:position + (y + 1) * width] for y in range(height)]
 
-    def rows(self):
-        """The middles of the list's rows that hold text, top to bottom: the
-        bands of dark pixels in the list's inner strip (the list stands at 8
-        pixels from the left, 304 wide, under the menu bar)."""
-        picture = self.pixels(self.main)
+    def bands(self, picture):
+        """The bands of pixel rows with dark pixels in the list's inner strip (the
+        list stands at 8 pixels from the left, 304 wide, under the menu bar),
+        top to bottom: the menu bar's titles first, then a band per row of text,
+        glyphs with descenders and accents included."""
         bands, start = [], None
         for y, line in enumerate(picture):
             strip = line[14:300]
@@ -205,9 +195,30 @@ class Program:
             elif not is_text and start is not None:
                 bands.append((start, y))
                 start = None
-        # The menu bar's titles are the first band; a row's text is one band,
-        # glyphs with descenders and accents included.
-        return [(top + bottom) // 2 for top, bottom in bands[1:]]
+        return bands
+
+    def rows(self):
+        """The middles of the list's rows that hold text, top to bottom."""
+        return [(top + bottom) // 2 for top, bottom in self.bands(self.pixels(self.main))[1:]]
+
+    def menu_titles(self):
+        """The middles of the menu bar's titles: runs of columns with dark pixels
+        in its band, apart by more than a space."""
+        picture = self.pixels(self.main)
+        top, bottom = self.bands(picture)[0]
+        columns = [x for x in range(len(picture[0]))
+                   if any(picture[y][x] < 110 for y in range(top, bottom))]
+        words, first, last = [], None, None
+        for x in columns:
+            if first is not None and x - last > 8:
+                words.append(((first + last) // 2, (top + bottom) // 2))
+                first = None
+            if first is None:
+                first = x
+            last = x
+        if first is not None:
+            words.append(((first + last) // 2, (top + bottom) // 2))
+        return words
 
     def titles_in_order(self):
         """Clicks each row of the list and reads the caption of the note window
@@ -240,11 +251,14 @@ class Program:
         return None
 
     def choose(self, menu_index):
-        """Opens the menu bar's menu at that place (0: Bestand, 1: Notitie, 2: Over)
-        by the keyboard, and chooses its one entry."""
+        """Clicks the menu bar's title at that place (0: Bestand, 1: Notitie,
+        2: Over) and chooses the one entry of its menu."""
         self.active(self.main)
-        self.keys("alt")
-        self.keys(*(["Right"] * menu_index), "Down", "Return")
+        titles = wait_for("the menu bar's three titles",
+                          lambda: (lambda t: t if len(t) == 3 else None)(self.menu_titles()),
+                          self.process)
+        self.click_at(self.main, *titles[menu_index])
+        self.keys("Down", "Return")
 
     def message(self, caption):
         """Waits for a dialog with that caption to be the active window."""
@@ -313,6 +327,12 @@ def change_a_note(p, folder):
     p.gone(saved)
     p.gone(note)
     expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"kaas melk\r\n")
+    # The main window's menu answers a click after the note window closed.
+    p.active(p.main)
+    p.choose(2)
+    about_window = p.message("Over Zimrel")
+    p.click_close_box(about_window)
+    p.gone(about_window)
     p.click_close_box(p.main)
     expect("exit code", p.exit_code(), 0)
 
