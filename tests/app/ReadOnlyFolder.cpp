@@ -22,6 +22,7 @@
 #include <string>
 
 namespace support {
+#ifdef Q_OS_UNIX
 namespace {
 
 QByteArray failure(const char *what)
@@ -30,6 +31,7 @@ QByteArray failure(const char *what)
 }
 
 } // namespace
+#endif
 
 ReadOnlyFolder::ReadOnlyFolder(const QString &folder)
     : path_(QFile::encodeName(QDir::cleanPath(folder)))
