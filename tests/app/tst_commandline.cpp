@@ -28,8 +28,9 @@ Outcome runProgram(const QStringList &arguments)
     if (!program.waitForFinished(-1) || program.exitStatus() != QProcess::NormalExit)
         return outcome;
     outcome.status = program.exitCode();
-    outcome.out = QString::fromLocal8Bit(program.readAllStandardOutput());
-    outcome.err = QString::fromLocal8Bit(program.readAllStandardError());
+    // Windows' C library ends the lines it writes with CR LF.
+    outcome.out = QString::fromLocal8Bit(program.readAllStandardOutput()).replace("\r\n", "\n");
+    outcome.err = QString::fromLocal8Bit(program.readAllStandardError()).replace("\r\n", "\n");
     return outcome;
 }
 
@@ -99,6 +100,9 @@ private slots:
     // must go on to open its windows, which here, without a display, Qt refuses.
     void sessionRestoreGoesOnToTheWindows()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows has no display to lack: the windows would open and wait for the user");
+#endif
         const Outcome outcome = runProgram({QStringLiteral("-session"), QStringLiteral("1a2b")});
         QVERIFY2(outcome.status != 0 && outcome.status != 2, qPrintable(outcome.err));
         QVERIFY2(!outcome.err.startsWith(QStringLiteral("zimrel: ")), qPrintable(outcome.err));

@@ -9,6 +9,7 @@
 #include "forms/TApplication.h"
 #include "store/NoteStore.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTest>
 
@@ -80,7 +81,7 @@ private slots:
     void showNotesListsTheNotesFolder()
     {
         QCOMPARE(Path, store::GetNotesFolder());
-        QCOMPARE(QString::fromStdString(Path), notes_->folder());
+        QCOMPARE(QDir::fromNativeSeparators(QString::fromStdString(Path)), notes_->folder());
         QStringList expected;
         for (const std::string &title : store::ListNoteTitles(Path).strings())
             expected << QString::fromStdString(title);
@@ -257,7 +258,8 @@ private slots:
         program.setProcessEnvironment(environment);
         program.start(ZIMREL_PROBE_PROGRAM, QStringList());
         QVERIFY(program.waitForFinished(60000));
-        const QByteArray out = program.readAllStandardOutput();
+        // Windows' C library ends the lines it writes with CR LF.
+        const QByteArray out = program.readAllStandardOutput().replace("\r\n", "\n");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         for (const QByteArray &line : expected)

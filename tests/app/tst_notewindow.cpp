@@ -319,6 +319,9 @@ private slots:
     // very file: not the file whose name is the replacement character itself.
     void nameThatIsNotUtf8ReachesItsOwnFile()
     {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names are UTF-16: every name there is text");
+#endif
         // Qt cannot name such a file; the C++ streams take the bytes as they are.
         const std::string folder = QFile::encodeName(notes_->folder()).toStdString();
         const std::string latin1 = folder + "caf\xe9.txt";

@@ -284,12 +284,19 @@ NOTES = {
 }
 
 
+# The list's order, as the Linux build lists the same notes: the reverse of the
+# folder's enumeration (in name order on Windows), each folder's notes before
+# its subfolders'; a title with a subfolder shows its backslash.
+ORDER = ["Werk\\plan", "Zon \U0001F31E", "Ideeën", "Boodschappen", "Alfa"]
+
+
+def row_of(p, title):
+    return p.rows()[ORDER.index(title)]
+
+
 def start_up(p, folder):
-    # The titles in the list's order, as the Linux build lists them; a title
-    # with a subfolder shows its backslash.
     p.screenshot("main window")
-    expect("titles", p.titles_in_order(),
-           ["Alfa", "Boodschappen", "Ideeën", "Werk\\plan", "Zon \U0001F31E"])
+    expect("titles", p.titles_in_order(), ORDER)
     p.click_close_box(p.main)
     expect("exit code", p.exit_code(), 0)
 
@@ -314,8 +321,7 @@ def new_note(p, folder):
 
 
 def change_a_note(p, folder):
-    rows = p.rows()
-    p.click_at(p.main, 150, rows[1])
+    p.click_at(p.main, 150, row_of(p, "Boodschappen"))
     note = p.window("Boodschappen")
     p.active(note)
     p.keys("ctrl+Home")
@@ -338,8 +344,7 @@ def change_a_note(p, folder):
 
 
 def delete_and_leave(p, folder):
-    rows = p.rows()
-    p.click_at(p.main, 150, rows[0])
+    p.click_at(p.main, 150, row_of(p, "Alfa"))
     note = p.window("Alfa")
     p.active(note)
     p.click_at(note, *NOTE_DELETE)
@@ -366,9 +371,9 @@ def delete_and_leave(p, folder):
 def error_report(p, folder):
     # The note is removed behind the program's back: the report of the failed
     # read, then Abort ends the program with 0.
-    rows = p.rows()
+    row = row_of(p, "Alfa")
     os.remove(os.path.join(folder, "Alfa.txt"))
-    p.click_at(p.main, 150, rows[0])
+    p.click_at(p.main, 150, row)
     p.message("Zimrel")
     p.screenshot("error report")
     # OK is the default and has the focus; Abort is the next button.
