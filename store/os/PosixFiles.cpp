@@ -110,11 +110,6 @@ public:
     {
         return fd_.get();
     }
-    // Whether fd() can list the folder and flush it.
-    bool readable() const
-    {
-        return readable_;
-    }
 
     // Names are only durable once the folder itself is flushed. A failure here
     // is not a failed save: the bytes are in place by then.
@@ -226,22 +221,15 @@ pid_t writerOf(std::string_view name)
     return static_cast<pid_t>(numbers[0]);
 }
 
-// Temporary files of ours in the folder whose writer is gone: a save that was
+// Temporary files of ours in `folder` whose writer is gone: a save that was
 // killed, or a power cut, left them. A file whose process still runs may be a
 // save in progress, and a process id that came back after a reboot only delays
 // the removal to a later save. Nothing else is touched.
-void removeStaleTempFiles(const Folder &folder) noexcept
+void removeStaleTempFiles(const std::string &folder) noexcept
 {
-    if (!folder.readable())
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folderArgument(folder)));
+    if (!dir)
         return;
-    const int listed = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0)
-        return;
-    const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(listed));
-    if (!dir) {
-        ::close(listed);
-        return;
-    }
     const int dirFd = ::dirfd(dir.get());
     while (const dirent *entry = ::readdir(dir.get())) {
         const pid_t writer = writerOf(entry->d_name);
@@ -650,7 +638,7 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
         note = openNote(folder.fd(), name.c_str(), O_WRONLY, target);
     }
 
-    removeStaleTempFiles(folder);
+    removeStaleTempFiles(folderOf(target));
     if (!exists || existing.st_nlink == 1) {
         TempFile temp(folder, target, exists ? 0600 : 0666);
         if (!exists || copyAccess(note.get(), existing, temp.fd())) {

@@ -484,6 +484,23 @@ const std::vector<FaultCase> kFaultCases = {
          return seen;
      },
      "reads oud\r\n; code 5 Access denied"},
+    // A folder that may be written but not listed still takes notes.
+    {"WriteOnlyFolderAsAUser",
+     [](FaultTest &t) {
+         const std::string why = t.openForUnprivileged();
+         t.put("a.txt", "oud\r\n");
+         fs::permissions(t.notesPath() / "a.txt", fs::perms::all);
+         fs::permissions(t.notesPath(), fs::perms::all & ~(fs::perms::group_read
+                                                           | fs::perms::others_read));
+         return why;
+     },
+     [](FaultTest &t) {
+         return steps({asUnprivileged([&] { store::WriteNoteFile(t.folder(), "a", "nieuw"); }),
+                       asUnprivileged([&] { store::WriteNoteFile(t.folder(), "b", "nieuw"); }),
+                       t.read("a"), t.read("b")});
+     },
+     "ok; ok; reads nieuw\r\n; reads nieuw\r\n",
+     {"Zimrel/a.txt", "Zimrel/b.txt"}},
     // The longest path the system takes: what can be read can be saved.
     {"NoteWithTheLongestPath",
      [](FaultTest &t) {
