@@ -29,11 +29,15 @@ protected:
 void KillTest::killSaves(bool inPlace)
 {
     // Texts of different sizes, so that a cut or a mix would show.
-    const std::vector<std::string> texts = {
+    std::vector<std::string> texts = {
         "kort",
         std::string(64 << 10, 'm'),
         std::string(1 << 20, 'l'),
     };
+    // In place a large text, so that kills land while the note itself is
+    // written as well, not only while its copy is made.
+    if (inPlace)
+        texts.push_back(std::string(4 << 20, 'g'));
     std::set<std::string> whole;
     for (const std::string &text : texts)
         whole.insert(text + "\r\n");
@@ -46,8 +50,9 @@ void KillTest::killSaves(bool inPlace)
 
     std::mt19937 random(std::random_device{}());
     // Up to a few saves' time, so that kills land everywhere in a save.
-    std::uniform_int_distribution<long> delay(0, 20'000'000);
+    std::uniform_int_distribution<long> delay(0, inPlace ? 60'000'000 : 20'000'000);
     int leftOver = 0;
+    int cut = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         const pid_t saver = ::fork();
         if (saver == 0) {
@@ -71,6 +76,7 @@ void KillTest::killSaves(bool inPlace)
                 << "kill " << kill << " cut the note and left no whole copy";
             ASSERT_EQ(std::filesystem::hard_link_count(notesPath() / "a.txt"), 2u);
             leftOver += copied ? 1 : 0;
+            cut += whole.contains(bytesOf("a.txt")) ? 0 : 1;
             std::filesystem::remove(notesPath() / "a~.txt");
         } else {
             ASSERT_TRUE(whole.contains(bytesOf("a.txt"))) << "kill " << kill << " cut the note";
@@ -92,8 +98,9 @@ void KillTest::killSaves(bool inPlace)
     // Not a condition: how many kills fell where a file of the save was left.
     RecordProperty("KillsThatLeftAFile", leftOver);
     std::cout << kKills << " kills survived; " << leftOver
-              << (inPlace ? " left the copy of the old text beside the note\n"
-                          : " left a temporary file that the next save removed\n");
+              << (inPlace ? " left the copy of the old text beside the note, " + std::to_string(cut)
+                                + " of them with the note cut\n"
+                          : std::string(" left a temporary file that the next save removed\n"));
 }
 
 TEST_F(KillTest, KilledSavesLeaveOneWholeTextAndNothingAfterTheNextSave)
