@@ -57,8 +57,12 @@ void ReadNoteFile(const std::string &folder, const std::string &title, const Lin
 // already. The new text goes to a temporary file that replaces the note only
 // when complete: on any failure the old file stays exactly as it was, and a
 // kill leaves no more than a hidden temporary file that the next save into
-// that folder removes. The note keeps who may read and write it. A read-only
-// note is refused with code 5. Throws EInOutError.
+// that folder removes. The note keeps its owner, group, who may read and write
+// it, and its other names (hard links); where a new file cannot, the text is
+// written into the note itself, its old bytes kept in a copy beside it until
+// the new ones are on disk. A read-only note (without a write bit: for root
+// too) or one in use by another program is refused with code 5. Throws
+// EInOutError.
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text);
 
 // Deletes the note `title`; a failure of the deletion itself is ignored, and a

@@ -96,10 +96,12 @@ void createFolder(const std::string &path) noexcept;
 // a handful of calls). The file is opened for reading so that others may read
 // it but, where the system can enforce it, not write it meanwhile.
 // Throws EInOutError when opening or reading fails (a missing file is 2; a
-// missing folder on the way is 3). Only a plain file is read: a folder, a device
-// or a pipe is refused with 5 before a byte is read, and a file larger than
-// kMaxNoteBytes (or growing past it while read) with 8, not enough memory. Blocks
-// handed over before a failure stay handed over. The file is closed before any
+// missing folder on the way is 3; a file in use by another process, on POSIX
+// a lease that the other program does not give up within a second, is 5).
+// Only a plain file is read: a folder, a device or a pipe is refused with 5
+// before a byte is read, and a file larger than kMaxNoteBytes (or growing past
+// it while read) with 8, not enough memory. Blocks handed over before a
+// failure stay handed over. The file is closed before any
 // exception leaves, also one thrown by `onBlock`, which passes through unchanged.
 void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock);
 
@@ -116,13 +118,21 @@ void readFile(const std::string &path, const std::function<void(std::string_view
 //   of our own temporary files, and only where no running save can own them
 //   (POSIX: the process named in it is gone; Windows: not open and older than
 //   any save takes);
-// - an existing file keeps its permissions, its extended attributes with its
-//   access control list, and its owner where allowed; where any of these cannot
-//   be carried over, the new file gets only the owner's permissions, so that a
-//   save never grants anyone more than the old file did. A file that is a
-//   symbolic link stays a link and its final target gets the bytes;
-// - an existing file that may not be written (read-only, in use) is refused
-//   with code 5 and stays untouched;
+// - an existing file keeps its owner, group, permissions and extended
+//   attributes with its access control list, exactly (none that the folder
+//   would give a new file), and all its names. Where a new file cannot have
+//   all of that (another user's file, a second hard link, an attribute that
+//   needs a privilege), the bytes are written into the file itself instead
+//   (POSIX): a copy of its old bytes beside it, flushed to disk first, keeps
+//   the old text whole until the new one is on disk and is removed after; a
+//   failure part-way puts the old bytes back. The copy is named after the
+//   note with "~" before ".txt", so that after a crash part-way the listing
+//   shows it. A file that is a symbolic link stays a link and its final
+//   target gets the bytes;
+// - an existing file that may not be written is refused with code 5 and stays
+//   untouched: read-only (no write bit on POSIX, for root as well), in use
+//   (POSIX: a lease that another program does not give up within a second), or
+//   one that must be written in place but may not be read;
 // - a missing folder on the way gives code 3; a full disk, a quota or a file
 //   size limit, or a write that stores fewer bytes than asked gives 101.
 // On every failure the file at `path` stays exactly as it was and no temporary
@@ -131,7 +141,8 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
 
 // Deletes the file at `path`. The outcome is ignored: a missing, read-only or
 // busy file stays as it is (POSIX would let a read-only file go along with its
-// folder's permission; it is kept as Windows keeps it). Never throws.
+// folder's permission, and root any file; a file without a write bit is kept
+// as Windows keeps a read-only file). Never throws.
 void deleteFile(const std::string &path) noexcept;
 
 } // namespace store::os

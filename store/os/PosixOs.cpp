@@ -200,12 +200,15 @@ void createDataFolder(const std::string &path) noexcept
 void deleteFile(const std::string &path) noexcept
 {
     // unlink() asks only the folder; the note's own write permission decides,
-    // as it does on Windows. A link is deleted as a link: it has no permission
-    // of its own, and its target stays.
+    // as it does on Windows. A file without a write bit is read-only for root
+    // as well, whom the access check lets through. A link is deleted as a
+    // link: it has no permission of its own, and its target stays.
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
         return;
-    if (!S_ISLNK(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    if (!S_ISLNK(info.st_mode)
+        && ((info.st_mode & 0222) == 0
+            || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
         return;
     ::unlink(path.c_str());
 }

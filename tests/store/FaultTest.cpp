@@ -10,6 +10,8 @@
 
 #include "store/NoteStore.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -19,11 +21,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -180,6 +184,31 @@ public:
 };
 
 std::string disposableText(char letter, std::size_t size) { return std::string(size, letter); }
+
+// The other program of a case, holding a lease on a note while the case acts.
+std::unique_ptr<LeaseHolder> leaseHolder;
+
+// The note, relative to the notes folder with '/' between names, whose full
+// path is `length` bytes long: folder names of 200 bytes down to it.
+std::string notePathOfLength(FaultTest &t, std::size_t length)
+{
+    const std::size_t base = t.notesPath().string().size() + 1;
+    const std::string name = "a.txt";
+    std::string relative;
+    while (base + relative.size() + 210 < length)
+        relative += std::string(200, 'd') + '/';
+    return relative + std::string(length - base - relative.size() - 1 - name.size(), 'e') + '/'
+           + name;
+}
+
+std::string titleOf(std::string relative)
+{
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    return relative.substr(0, relative.size() - 4);
+}
+
+// The longest path Linux takes, 4095 bytes and the terminating NUL.
+constexpr std::size_t kLongestPath = 4095;
 
 // The outcomes of steps taken one after the other (a braced list is evaluated
 // in order, unlike the operands of +).
@@ -358,6 +387,131 @@ const std::vector<FaultCase> kFaultCases = {
      },
      "saved; saved; one whole text",
      {"Zimrel/a.txt"}},
+    // Root may write anything; a note without a write bit stays read-only all
+    // the same, as a read-only file does on Windows.
+    {"ReadOnlyNoteAsRoot",
+     [](FaultTest &t) {
+         t.put("a.txt", "oud\r\n");
+         fs::permissions(t.notesPath() / "a.txt",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return ::geteuid() == 0 ? std::string() : std::string("not run as root");
+     },
+     [](FaultTest &t) { return steps({t.save("a", "nieuw"), t.remove("a"), t.read("a")}); },
+     "code 5 Access denied; ok; reads oud\r\n"},
+    // The owner's note, shared with a group that may write it: saved by a
+    // member, it stays the owner's, with its group and mode.
+    {"SharedNoteOfAnotherUser",
+     [](FaultTest &t) {
+         const std::string why = t.openForUnprivileged();
+         const passwd *nobody = ::getpwnam("nobody");
+         if (nobody == nullptr)
+             return std::string("no user nobody");
+         t.put("a.txt", "oud\r\n");
+         if (::chown((t.notesPath() / "a.txt").c_str(), 0, nobody->pw_gid) != 0)
+             return std::string("cannot give the note to nobody's group");
+         fs::permissions(t.notesPath() / "a.txt", fs::perms::owner_read | fs::perms::owner_write
+                                                      | fs::perms::group_read
+                                                      | fs::perms::group_write);
+         return why;
+     },
+     [](FaultTest &t) {
+         return steps({asUnprivileged([&] { store::WriteNoteFile(t.folder(), "a", "nieuw"); }),
+                       t.read("a")});
+     },
+     "ok; reads nieuw\r\n",
+     {"Zimrel/a.txt"}},
+    // A new file in the folder would get the folder's default access control
+    // list: a note without a list of its own gains no reader by a save.
+    {"FolderWithADefaultAccessControlList",
+     [](FaultTest &t) {
+         const std::string why = t.openForUnprivileged();
+         t.put("a.txt", "oud\r\n");
+         fs::permissions(t.notesPath() / "a.txt",
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+         const std::string command =
+             "setfacl -d -m u:nobody:rw " + t.notesPath().string() + " 2>/dev/null";
+         if (std::system(command.c_str()) != 0)
+             return std::string("setfacl cannot set a default access control list here");
+         return why;
+     },
+     [](FaultTest &t) {
+         return steps(
+             {t.save("a", "nieuw"), asUnprivileged([&] { t.loadedText("a"); }), t.read("a")});
+     },
+     "ok; code 5 Access denied; reads nieuw\r\n",
+     {"Zimrel/a.txt"}},
+    // Another name of the note (a hard link) follows it.
+    {"NoteWithASecondName",
+     [](FaultTest &t) {
+         t.put("a.txt", "oud\r\n");
+         fs::create_hard_link(t.notesPath() / "a.txt", t.notesPath() / "b.txt");
+         return std::string();
+     },
+     [](FaultTest &t) {
+         return steps({t.save("a", "nieuw"), t.read("b"),
+                       std::to_string(fs::hard_link_count(t.notesPath() / "a.txt")) + " names"});
+     },
+     "ok; reads nieuw\r\n; 2 names",
+     {"Zimrel/a.txt", "Zimrel/b.txt"}},
+    // Written in place and the disk fills: the note gets its old bytes back.
+    {"DiskFullSavingInPlace",
+     [](FaultTest &t) {
+         std::string why = t.mountSmallFileSystem();
+         if (!why.empty()) {
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{4096, 4096};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         }
+         t.put("a.txt", "oud\r\n");
+         fs::create_hard_link(t.notesPath() / "a.txt", t.notesPath() / "b.txt");
+         return std::string();
+     },
+     [](FaultTest &t) {
+         return steps({t.save("a", disposableText('n', 1 << 20)), t.read("a"), t.read("b")});
+     },
+     "code 101 Disk Full; reads oud\r\n; reads oud\r\n"},
+    // A file server caching the note for its client holds a lease on it:
+    // reading goes on, and a save finds the note in use.
+    {"NoteLeasedByAnotherProgram",
+     [](FaultTest &t) {
+         t.put("a.txt", "oud\r\n");
+         leaseHolder = std::make_unique<LeaseHolder>(t.notesPath() / "a.txt", F_RDLCK, false);
+         return leaseHolder->failure();
+     },
+     [](FaultTest &t) {
+         const std::string seen = steps({t.read("a"), t.save("a", "nieuw")});
+         leaseHolder.reset();
+         return seen;
+     },
+     "reads oud\r\n; code 5 Access denied"},
+    // A folder that may be written but not listed still takes notes.
+    {"WriteOnlyFolderAsAUser",
+     [](FaultTest &t) {
+         const std::string why = t.openForUnprivileged();
+         t.put("a.txt", "oud\r\n");
+         fs::permissions(t.notesPath() / "a.txt", fs::perms::all);
+         fs::permissions(t.notesPath(), fs::perms::all & ~(fs::perms::group_read
+                                                           | fs::perms::others_read));
+         return why;
+     },
+     [](FaultTest &t) {
+         return steps({asUnprivileged([&] { store::WriteNoteFile(t.folder(), "a", "nieuw"); }),
+                       asUnprivileged([&] { store::WriteNoteFile(t.folder(), "b", "nieuw"); }),
+                       t.read("a"), t.read("b")});
+     },
+     "ok; ok; reads nieuw\r\n; reads nieuw\r\n",
+     {"Zimrel/a.txt", "Zimrel/b.txt"}},
+    // The longest path the system takes: what can be read can be saved.
+    {"NoteWithTheLongestPath",
+     [](FaultTest &t) {
+         t.put(notePathOfLength(t, kLongestPath), "oud\r\n");
+         return std::string();
+     },
+     [](FaultTest &t) {
+         const std::string title = titleOf(notePathOfLength(t, kLongestPath));
+         return steps({t.read(title), t.save(title, "nieuw"), t.read(title), t.save(title, "oud")});
+     },
+     "reads oud\r\n; ok; reads nieuw\r\n; ok"},
 };
 
 TEST_P(FaultTest, UserSeesTheErrorAndNothingElseChanges)
