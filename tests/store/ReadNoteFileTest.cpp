@@ -5,6 +5,7 @@
 #include "store/core/NoteCost.h"
 
 #include <cstdint>
+#include <ostream>
 
 namespace {
 
@@ -81,6 +82,11 @@ struct WeightCase {
     const char *lineEnd;
     std::int64_t pastTheLimit; // lines or characters past the most allowed
 };
+
+void PrintTo(const WeightCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 // The most empty lines, or the longest single line, that a note may hold.
 std::uint64_t mostAllowed(Shape shape, std::uint64_t lineEndSize)
