@@ -58,6 +58,14 @@ void TForm3::loadNote()
     try {
         store::ReadNoteFile(unit1::Path, Title,
                             [&lines](std::string_view line) { lines.add(line); });
+    } catch (const store::EInOutError &error) {
+        // A note too large to open shows none of its lines: the lines read
+        // before it was refused could alone take the text area as long as the
+        // largest note it opens. The text area stays empty and read-only, as
+        // for a file too large to read at all.
+        if (error.code() != int(store::IoError::NotEnoughMemory))
+            Memo1->SetText(lines.take());
+        throw;
     } catch (...) {
         Memo1->SetText(lines.take());
         throw;

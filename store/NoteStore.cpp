@@ -2,6 +2,7 @@
 
 #include "store/EInOutError.h"
 #include "store/core/LineSplitter.h"
+#include "store/core/NoteCost.h"
 #include "store/core/NoteListing.h"
 #include "store/core/NoteNames.h"
 #include "store/os/Os.h"
@@ -127,13 +128,25 @@ void ReadNoteFile(const std::string &folder, const std::string &title, const Lin
     bool inSink = false;
     try {
         requireValidTitle(title);
-        core::LineSplitter splitter([&onLine, &inSink](std::string_view line) {
+        // Weighed before each line is handed over: a note too heavy to open is
+        // refused before its first line past the limit.
+        core::NoteCost cost;
+        auto refuseTooLarge = [&cost] {
+            if (cost.tooLarge())
+                throw EInOutError(IoError::NotEnoughMemory);
+        };
+        core::LineSplitter splitter([&](std::string_view line) {
+            cost.addLine(line.size());
+            refuseTooLarge();
             inSink = true;
             onLine(line);
             inSink = false;
         });
-        os::readFile(resolveNoteFile(folder, title),
-                     [&splitter](std::string_view block) { splitter.feed(block); });
+        os::readFile(resolveNoteFile(folder, title), [&](std::string_view block) {
+            cost.addBytes(block.size());
+            refuseTooLarge();
+            splitter.feed(block);
+        });
         splitter.finish();
     } catch (const std::bad_alloc &) {
         if (inSink)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "store/NoteTitles.h"
+#include "store/core/NoteCost.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,13 +44,19 @@ std::string NoteFileName(const std::string &folder, const std::string &title);
 // CR) to `onLine` as soon as it is read; every other byte is text. A view passed
 // to `onLine` is valid during that call only. Where the file system tells
 // letter case apart, the title also opens its file with the extension in
-// another case (Report.TXT). Only a plain file up to 256 MiB is read (the text
-// area could hold no more): a folder, a device or a pipe named like a note is
-// refused with code 5 ("Access denied"), a larger file with code 8 ("Unknown
-// Run-Time error : 008", not enough memory), before a line is handed over.
-// Throws EInOutError; lines already handed over stay.
+// another case (Report.TXT). Only a plain file is read: a folder, a device or a
+// pipe named like a note is refused with code 5 ("Access denied"). Only a note
+// that the note window can open in reasonable time and memory is read, one that
+// weighs no more than core::kMaxNoteWeight in bytes, lines and its longest line
+// (core/NoteCost.h): a heavier one is refused with code 8 ("Unknown Run-Time
+// error : 008", not enough memory), a file larger than kMaxNoteFileBytes before
+// a line is handed over, any other before the first line that makes it too
+// heavy. Throws EInOutError; lines already handed over stay.
 using LineSink = std::function<void(std::string_view line)>;
 void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine);
+
+// No note file larger than this is read at all: it would weigh too much.
+inline constexpr std::uint64_t kMaxNoteFileBytes = core::kMaxNoteWeight;
 
 // Stores `text` as the note `title`, creating `folder` (one level) if needed.
 // When `folder` is the notes folder in the user's data folder (no "localappdata"

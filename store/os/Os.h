@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/core/NoteCost.h"
+
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -23,15 +25,11 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
-// The largest note file that reading takes on. The note window holds a note
-// as UTF-16 text with its layout beside the gathered lines: at its peak about
-// six bytes of memory for each byte of the file (a 20 MB note, the size that
-// opening is measured with, takes 124 MB more), and opening takes time in
-// proportion. 256 MiB is twelve times that size; a note just under it opened,
-// at a peak of 1.6 GB, in a few minutes on a busy machine. Much beyond it (a
-// sparse file of gigabytes, say) reading would only end in an exhausted
-// memory, or after a quarter of an hour.
-inline constexpr std::uint64_t kMaxNoteBytes = std::uint64_t{256} << 20;
+// The largest note file that reading takes on: no file larger than this can
+// weigh little enough for the note window to open it (core/NoteCost.h), so it
+// is refused before a byte is read. Much beyond it (a sparse file of
+// gigabytes, say) reading would only end in an exhausted memory.
+inline constexpr std::uint64_t kMaxNoteBytes = core::kMaxNoteWeight;
 
 // The process environment as "name=value" entries in UTF-8, in the order the
 // system keeps them. Never throws (except std::bad_alloc).

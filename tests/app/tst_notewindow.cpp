@@ -10,13 +10,17 @@
 #include "app/unit1.h"
 #include "app/unit3.h"
 #include "forms/TApplication.h"
+#include "store/core/NoteCost.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTextDocument>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -405,6 +409,50 @@ private slots:
         QCOMPARE(QString::fromStdString(Form3->Caption()), QStringLiteral("Form3"));
         QCOMPARE(Form3->Label1->caption(), QStringLiteral("Label1"));
         QCOMPARE(memoText(), QString());
+    }
+
+    void tooHeavyNoteIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+    }
+
+    // A note with one line more than the note window can open in reasonable
+    // time and memory is refused at once: the error report, and the text area
+    // neither given a line of it nor open to typing, as for a file too large.
+    void tooHeavyNoteIsRefusedUntouched()
+    {
+        QFETCH(QByteArray, lineEnd);
+        using namespace store::core;
+        const auto lines = kMaxNoteWeight / (kLineWeight + std::uint64_t(lineEnd.size())) + 1;
+        const QByteArray heavy = lineEnd.repeated(qsizetype(lines));
+        start({{"Goed", "goed\r\n"}, {"Zwaar", heavy}});
+        pick("Goed");
+        // The most the text area held at any change from here on.
+        int most = 0;
+        QTextDocument *document = Form3->Memo1->document();
+        const QMetaObject::Connection watch =
+            connect(document, &QTextDocument::contentsChanged,
+                    [&most, document] { most = std::max(most, document->characterCount()); });
+
+        auto report = support::answerNextDialog(support::clickButton("&OK"));
+        pick("Zwaar");
+
+        expectMessage(report, "Unknown Run-Time error : 008.\n\nPress OK to ignore and risk data "
+                              "corruption.\nPress Abort to kill the program.");
+        // Emptied, as every load begins, and given nothing after that: an empty
+        // document counts one character, the end of its one block.
+        disconnect(watch);
+        QCOMPARE(most, 1);
+        QCOMPARE(memoText(), QString());
+        QCOMPARE(QString::fromStdString(Form3->Caption()), QStringLiteral("Goed"));
+        QVERIFY(Form3->Memo1->isReadOnly());
+        QVERIFY(!Form3->Button1->isEnabled());
+        QTest::keyClicks(Form3->Memo1, "getypt");
+        QCOMPARE(memoText(), QString());
+        Form3->close();
+        QCOMPARE(notes_->bytesOf("Zwaar"), heavy);
     }
 
     // A save on close that fails keeps the window open with the text; closing

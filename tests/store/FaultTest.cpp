@@ -233,7 +233,9 @@ const std::vector<FaultCase> kFaultCases = {
          t.put("a.txt", "oud\r\n");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.save("a", disposableText('n', 1 << 20)), t.read("a")}); },
+     [](FaultTest &t) {
+         return steps({t.save("a", disposableText('n', 1 << 20)), t.read("a")});
+     },
      "code 101 Disk Full; reads oud\r\n"},
     {"ReadOnlyFileSystem",
      [](FaultTest &t) {
@@ -284,7 +286,9 @@ const std::vector<FaultCase> kFaultCases = {
          ::mkfifo((t.notesPath() / "a.txt").c_str(), 0666);
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.read("a"), t.save("a", "nieuw")}); },
+     [](FaultTest &t) {
+         return steps({t.read("a"), t.save("a", "nieuw")});
+     },
      "code 5 Access denied; code 5 Access denied"},
     {"FolderNamedLikeANote",
      [](FaultTest &t) {
@@ -292,7 +296,9 @@ const std::vector<FaultCase> kFaultCases = {
          t.put("a.txt/b.txt", "binnen\r\n");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.read("a"), t.save("a", "nieuw"), t.remove("a")}); },
+     [](FaultTest &t) {
+         return steps({t.read("a"), t.save("a", "nieuw"), t.remove("a")});
+     },
      "code 5 Access denied; code 5 Access denied; ok"},
     // The link leads to the file a save would create: a save creates it.
     {"DanglingLinkNamedLikeANote",
@@ -301,7 +307,9 @@ const std::vector<FaultCase> kFaultCases = {
          fs::create_symlink("nergens.txt", t.notesPath() / "a.txt");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.read("a"), t.save("a", "nieuw"), t.read("a")}); },
+     [](FaultTest &t) {
+         return steps({t.read("a"), t.save("a", "nieuw"), t.read("a")});
+     },
      "code 2 File not found; ok; reads nieuw\r\n",
      {"Zimrel/nergens.txt"}},
     // Someone put the link there: the note is the file it leads to, and a
@@ -314,7 +322,9 @@ const std::vector<FaultCase> kFaultCases = {
          fs::create_symlink("../elders/doel.txt", t.notesPath() / "a.txt");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.read("a"), t.save("a", "nieuw"), t.read("a")}); },
+     [](FaultTest &t) {
+         return steps({t.read("a"), t.save("a", "nieuw"), t.read("a")});
+     },
      "reads oud\r\n; ok; reads nieuw\r\n",
      {"elders/doel.txt"}},
     // Reading would take all memory and a quarter of a minute: refused at once.
@@ -332,6 +342,22 @@ const std::vector<FaultCase> kFaultCases = {
          return seen + ", lines shown " + std::to_string(lines);
      },
      "code 8 Unknown Run-Time error : 008, lines shown 0"},
+    // 20 MB of bare line ends: twenty million empty lines, far more than the
+    // note window can hold. Refused with the first line past the limit; the
+    // lines before it never reach the text area.
+    {"TwentyMillionEmptyLines",
+     [](FaultTest &t) {
+         t.put("a.txt", std::string(20'000'000, '\n'));
+         return std::string();
+     },
+     [](FaultTest &t) {
+         int lines = 0;
+         const std::string seen = outcomeOf([&] {
+             store::ReadNoteFile(t.folder(), "a", [&lines](std::string_view) { ++lines; });
+         });
+         return seen + (lines < 20'000'000 ? ", not all lines read" : ", all lines read");
+     },
+     "code 8 Unknown Run-Time error : 008, not all lines read"},
     // Reading would never end; a save would have to replace a device.
     {"NoteLinkedToDevZero",
      [](FaultTest &t) {
@@ -339,7 +365,9 @@ const std::vector<FaultCase> kFaultCases = {
          fs::create_symlink("/dev/zero", t.notesPath() / "a.txt");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.read("a"), t.save("a", "nieuw")}); },
+     [](FaultTest &t) {
+         return steps({t.read("a"), t.save("a", "nieuw")});
+     },
      "code 5 Access denied; code 5 Access denied"},
     // Named users keep their rights, and the owning group gains none: the
     // access control list and its mask come along with the new text.
@@ -353,7 +381,9 @@ const std::vector<FaultCase> kFaultCases = {
              return std::string("setfacl cannot set an access control list here");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.save("a", "nieuw"), t.read("a")}); },
+     [](FaultTest &t) {
+         return steps({t.save("a", "nieuw"), t.read("a")});
+     },
      "ok; reads nieuw\r\n",
      {"Zimrel/a.txt"}},
     // The later save wins; neither fails, and nothing is mixed or left over.
