@@ -53,6 +53,11 @@ struct OutsideChange {
     void (*make)(const fs::path &file, const std::string &bytes);
 };
 
+void PrintTo(const OutsideChange &change, std::ostream *out)
+{
+    *out << change.name;
+}
+
 void replaceByRename(const fs::path &file, const std::string &bytes)
 {
     const fs::path temp = file.parent_path() / ".sync-temp";
