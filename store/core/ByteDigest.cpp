@@ -52,6 +52,9 @@ void ByteDigest::addStripe(const unsigned char *stripe)
 
 void ByteDigest::add(std::string_view bytes)
 {
+    // An empty view may point nowhere, which memcpy must not be given.
+    if (bytes.empty())
+        return;
     const auto *at = reinterpret_cast<const unsigned char *>(bytes.data());
     std::size_t left = bytes.size();
     total_ += left;
