@@ -60,22 +60,26 @@ void ListManyNotes(benchmark::State &state)
 }
 BENCHMARK(ListManyNotes)->Arg(1'000)->Arg(30'000)->Unit(benchmark::kMillisecond);
 
+// Argument 1: with the stamp that the note window takes of what it loaded
+// (a digest of every byte read).
 void ReadLargeNote(benchmark::State &state)
 {
     ScratchFolder scratch("read");
     const std::string text = largeNoteText();
     store::WriteNoteFile(scratch.folder(), "groot", text);
+    store::NoteStamp stamp;
     for (auto _ : state) {
         std::string loaded;
         loaded.reserve(text.size());
-        store::ReadNoteFile(scratch.folder(), "groot", [&loaded](std::string_view line) {
-            loaded.append(line).append("\r\n");
-        });
+        store::ReadNoteFile(
+            scratch.folder(), "groot",
+            [&loaded](std::string_view line) { loaded.append(line).append("\r\n"); },
+            state.range(0) != 0 ? &stamp : nullptr);
         benchmark::DoNotOptimize(loaded);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(ReadLargeNote)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadLargeNote)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void WriteLargeNote(benchmark::State &state)
 {

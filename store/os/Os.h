@@ -89,6 +89,26 @@ bool entryExists(const std::string &path) noexcept;
 // parent or a refusal all return silently. Never throws.
 void createFolder(const std::string &path) noexcept;
 
+// What a path led to at one moment: the file's identity on its volume (device
+// and inode on POSIX, volume serial number and file id on Windows), its size,
+// and the times of the last change of its bytes and of anything about it
+// (POSIX ctime, Windows ChangeTime; the system sets it, so a program that puts
+// the modification time back changes it all the same), in the system's units.
+// Equal stamps: no write reached the file in between, as far as the system's
+// clock can tell.
+struct FileStamp {
+    FolderId id;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// The stamp of the file at `path`, links followed; false when it cannot be
+// told (nothing there, no access). One call to the system on POSIX. Never
+// throws.
+bool stampFile(const std::string &path, FileStamp &stamp) noexcept;
+
 // Reads the whole existing file at `path` and hands its bytes, in order and
 // unchanged, to `onBlock` in blocks of any size (large ones: a 20 MB file takes
 // a handful of calls). The file is opened for reading so that others may read
@@ -101,7 +121,10 @@ void createFolder(const std::string &path) noexcept;
 // it while read) with 8, not enough memory. Blocks handed over before a
 // failure stay handed over. The file is closed before any
 // exception leaves, also one thrown by `onBlock`, which passes through unchanged.
-void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock);
+// When `stamp` is given, it receives the stamp of the file opened, as it stood
+// before the first byte was read.
+void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
+              FileStamp *stamp = nullptr);
 
 // Makes the file at `path` hold exactly the concatenation of `parts`, replacing
 // it in one step:
@@ -136,6 +159,15 @@ void readFile(const std::string &path, const std::function<void(std::string_view
 // On every failure the file at `path` stays exactly as it was and no temporary
 // file is left behind. Throws EInOutError.
 void replaceFile(const std::string &path, std::span<const std::string_view> parts);
+
+// Creates the file at `path` holding exactly the concatenation of `parts`, in
+// the same safe way as replaceFile (complete and flushed before it gets its
+// name), but never in the place of anything: false, with nothing created, when
+// something exists at `path` already. It gets the access of the file at
+// `accessOf` (as replaceFile keeps it), where that file exists. A missing
+// folder on the way gives code 3, a full disk 101. Throws EInOutError.
+bool createFile(const std::string &path, std::span<const std::string_view> parts,
+                const std::string &accessOf);
 
 // Deletes the file at `path`. The outcome is ignored: a missing, read-only or
 // busy file stays as it is (POSIX would let a read-only file go along with its

@@ -3,6 +3,7 @@
 
 #include "store/EInOutError.h"
 #include "store/os/PosixErrors.h"
+#include "store/os/PosixStamp.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -336,6 +337,29 @@ public:
         committed_ = true;
     }
 
+    // Flushes the bytes and gives the file the name `target` unless something
+    // has that name already (false). link() never replaces anything.
+    bool commitAsNew(const std::string &target)
+    {
+        if (::fsync(fd_.get()) != 0)
+            throwForErrno(errno, target);
+        int linked;
+        if (path_.empty()) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+            linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+        } else {
+            // The temporary name goes again when this object does.
+            linked = ::link(path_.c_str(), target.c_str());
+        }
+        if (linked != 0 && errno == EEXIST)
+            return false;
+        if (linked != 0)
+            throwForErrno(errno, target);
+        if (fd_.close() != 0)
+            throwForErrno(errno, target);
+        return true;
+    }
+
 private:
     void giveName(const std::string &errorPath)
     {
@@ -579,7 +603,8 @@ void writeInPlace(const Folder &folder, const std::string &name, int note, const
 
 } // namespace
 
-void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock)
+void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
+              FileStamp *stamp)
 {
     // Looked at before opening: opening a device can already do something.
     struct stat info {};
@@ -596,6 +621,8 @@ void readFile(const std::string &path, const std::function<void(std::string_view
     const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
     if (size > kMaxNoteBytes)
         throw EInOutError(IoError::NotEnoughMemory);
+    if (stamp != nullptr)
+        *stamp = stampOf(info);
 
     std::vector<char> buffer(std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 4096,
                                                      kReadBlock));
@@ -649,6 +676,21 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
         }
     }
     writeInPlace(folder, name, note.get(), existing, parts, target);
+}
+
+bool createFile(const std::string &path, std::span<const std::string_view> parts,
+                const std::string &accessOf)
+{
+    const std::string folder = folderOf(path);
+    TempFile temp(folder, path, 0666);
+    struct stat model {};
+    if (::stat(accessOf.c_str(), &model) == 0 && S_ISREG(model.st_mode))
+        copyAccess(finalTarget(accessOf), model, temp.fd());
+    temp.write(parts, path);
+    if (!temp.commitAsNew(path))
+        return false;
+    flushFolder(folder);
+    return true;
 }
 
 } // namespace store::os

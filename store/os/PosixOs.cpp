@@ -1,6 +1,8 @@
 // Environment, folders and deletion on POSIX systems.
 #include "store/os/Os.h"
 
+#include "store/os/PosixStamp.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -174,6 +176,15 @@ bool entryExists(const std::string &path) noexcept
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool stampFile(const std::string &path, FileStamp &stamp) noexcept
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    stamp = stampOf(info);
+    return true;
 }
 
 void createFolder(const std::string &path) noexcept
