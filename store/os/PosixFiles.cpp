@@ -337,26 +337,26 @@ public:
         committed_ = true;
     }
 
-    // Flushes the bytes and gives the file the name `target` unless something
-    // has that name already (false). link() never replaces anything.
-    bool commitAsNew(const std::string &target)
+    // Flushes the bytes and gives the file the name `name` in its folder unless
+    // something has that name already (false). link() never replaces anything;
+    // a temporary name goes again with this object.
+    bool commitAsNew(const std::string &name, const std::string &errorPath)
     {
         if (::fsync(fd_.get()) != 0)
-            throwForErrno(errno, target);
+            throwForErrno(errno, errorPath);
         int linked;
-        if (path_.empty()) {
+        if (name_.empty()) {
             const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-            linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+            linked = ::linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW);
         } else {
-            // The temporary name goes again when this object does.
-            linked = ::link(path_.c_str(), target.c_str());
+            linked = ::linkat(dir_, name_.c_str(), dir_, name.c_str(), 0);
         }
         if (linked != 0 && errno == EEXIST)
             return false;
         if (linked != 0)
-            throwForErrno(errno, target);
+            throwForErrno(errno, errorPath);
         if (fd_.close() != 0)
-            throwForErrno(errno, target);
+            throwForErrno(errno, errorPath);
         return true;
     }
 
@@ -681,15 +681,18 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
 bool createFile(const std::string &path, std::span<const std::string_view> parts,
                 const std::string &accessOf)
 {
-    const std::string folder = folderOf(path);
-    TempFile temp(folder, path, 0666);
-    struct stat model {};
-    if (::stat(accessOf.c_str(), &model) == 0 && S_ISREG(model.st_mode))
-        copyAccess(finalTarget(accessOf), model, temp.fd());
-    temp.write(parts, path);
-    if (!temp.commitAsNew(path))
+    const Folder folder(folderOf(path), path);
+    // For the saving user alone until it has the model's access, and so where
+    // that cannot be carried over.
+    TempFile temp(folder, path, 0600);
+    const FileDescriptor model(::open(finalTarget(accessOf).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat access {};
+    if (model.isOpen() && ::fstat(model.get(), &access) == 0 && S_ISREG(access.st_mode))
+        copyAccess(model.get(), access, temp.fd());
+    writeParts(temp.fd(), parts, path);
+    if (!temp.commitAsNew(nameOf(path), path))
         return false;
-    flushFolder(folder);
+    folder.flush();
     return true;
 }
 
