@@ -93,6 +93,11 @@ void NoteListing::addTitle(std::string_view folders, std::string_view name)
 
 void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
 {
+    // A folder that no title can lead into (a drive's name at the start) is
+    // not entered at all: counted as walked there, a folder that a link leads
+    // to would never be listed under the path that does lead into it.
+    if (!isValidFolders(titlePrefix))
+        return;
     os::FolderId id;
     std::vector<os::FolderEntry> entries;
     if (!os::listFolder(path, id, entries))
@@ -112,9 +117,6 @@ void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
 void NoteListing::addNotes(const std::vector<const os::FolderEntry *> &entries,
                            const std::string &titlePrefix)
 {
-    // A folder that no title can lead into lists none of its notes.
-    if (!isValidFolders(titlePrefix))
-        return;
     // Where only the extension's letter case differs (Report.TXT), a title
     // opens the file named exactly title + ".txt" if there is one, else the
     // first variant in listing order; list only the file it opens.

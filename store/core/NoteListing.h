@@ -15,9 +15,10 @@ namespace store::core {
 // first; takeTitles() hands them back in the reverse of that order, which is
 // the order the list shows.
 //
-// Every real folder is walked once at most, whichever path leads to it first:
-// links that lead back up the tree, or that meet again further down, would
-// otherwise make the walk endless or make it grow with every level of links.
+// Every real folder is walked once at most, under the first path to it that a
+// title can take; a folder that no title leads into is not entered. Links that
+// lead back up the tree, or that meet again further down, would otherwise make
+// the walk endless or make it grow with every level of links.
 class NoteListing {
 public:
     explicit NoteListing(const std::string &folder);
