@@ -147,8 +147,9 @@ bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> 
         const ssize_t got = ::getdents64(dirFd, buffer.get(), kBufferBytes);
         if (got <= 0)
             break;
-        // Some 32 bytes a record for names like "notitie 12.txt".
-        entries.reserve(entries.size() + std::size_t(got) / 32);
+        // No reserve per batch: reserving just the batch's share would copy
+        // every entry read so far on each batch, and a folder of 200,000 notes
+        // takes hundreds of batches. Left to push_back, the vector doubles.
         for (ssize_t at = 0; at < got;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
             at += entry->d_reclen;
