@@ -3,9 +3,9 @@
 #include "store/NoteTitles.h"
 #include "store/os/Os.h"
 
-#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store::core {
@@ -29,9 +29,12 @@ public:
 
 private:
     void visit(const std::string &path, const std::string &titlePrefix);
-    void addNotes(const std::vector<const os::FolderEntry *> &entries,
+    void addNotes(const os::FolderEntries &entries, const std::vector<std::size_t> &sorted,
                   const std::string &titlePrefix);
 
+    // Room in front for `titles` more titles of `bytes` together.
+    void makeRoom(std::size_t titles, std::size_t bytes);
+    // Needs the room made first.
     void addTitle(std::string_view folders, std::string_view name);
 
     // The titles packed from the back of found_ to its front, each new one
@@ -39,8 +42,7 @@ private:
     // order the walk finds them. The last foundUsed_ bytes of found_ hold them;
     // for each title in the walk's order, how many bytes were used once it
     // was added.
-    std::unique_ptr<char[]> found_;
-    std::size_t foundSize_ = 0;
+    std::string found_;
     std::size_t foundUsed_ = 0;
     std::vector<std::size_t> usedAfter_;
     std::set<os::FolderId> visited_;

@@ -55,12 +55,12 @@ struct FdCloser {
     void operator()(const int *fd) const { ::close(*fd); }
 };
 
-void addEntry(std::vector<FolderEntry> &entries, int dirFd, const char *name, unsigned char type)
+void addEntry(FolderEntries &entries, int dirFd, const char *name, unsigned char type)
 {
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
         return;
     const bool isFolder = leadsToFolder(dirFd, name, type);
-    entries.push_back(FolderEntry{name, isFolder, isFolder && name[0] == '.'});
+    entries.add(name, isFolder, isFolder && name[0] == '.');
 }
 
 // Whether the open folder belongs to one of the kernel's own file systems
@@ -126,7 +126,7 @@ std::string fallbackDataFolder()
     return withoutTrailingSlashes(homeFolder()) + "/.local/share";
 }
 
-bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries)
+bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
 {
     entries.clear();
     const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -149,7 +149,7 @@ bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> 
             break;
         // No reserve per batch: reserving just the batch's share would copy
         // every entry read so far on each batch, and a folder of 200,000 notes
-        // takes hundreds of batches. Left to push_back, the vector doubles.
+        // takes hundreds of batches. Left to themselves, the buffers double.
         for (ssize_t at = 0; at < got;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
             at += entry->d_reclen;
@@ -175,6 +175,12 @@ bool entryExists(const std::string &path) noexcept
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool leadsToFolder(const std::string &path) noexcept
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void createFolder(const std::string &path) noexcept
