@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string>
 #include <vector>
-#include <new>
 
 namespace store {
 

@@ -309,7 +309,7 @@ bool leadsToFolder(const std::string &path) noexcept
             return false;
         const DWORD attributes = GetFileAttributesW(wide->c_str());
         return attributes != INVALID_FILE_ATTRIBUTES
-            && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+               && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     } catch (...) {
         return false;
     }
