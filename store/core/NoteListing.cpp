@@ -33,7 +33,7 @@ std::vector<std::size_t> listingOrder(const os::FolderEntries &entries)
         std::size_t index;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(count);
+    os::reserveLarge(keyed, count);
     for (std::size_t i = 0; i < count; ++i)
         keyed.push_back({listingKey(entries.name(i), shared), i});
     std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed &a, const Keyed &b) {
@@ -41,7 +41,7 @@ std::vector<std::size_t> listingOrder(const os::FolderEntries &entries)
                               : listsBefore(entries.name(a.index), entries.name(b.index));
     });
     std::vector<std::size_t> sorted;
-    sorted.reserve(count);
+    os::reserveLarge(sorted, count);
     for (const Keyed &entry : keyed)
         sorted.push_back(entry.index);
     return sorted;
@@ -77,13 +77,15 @@ void NoteListing::makeRoom(std::size_t titles, std::size_t bytes)
 {
     // At least double, or a walk of many folders would copy the titles found
     // so far once for every folder.
-    if (usedAfter_.capacity() - usedAfter_.size() < titles)
-        usedAfter_.reserve(std::max(usedAfter_.capacity() * 2, usedAfter_.size() + titles));
+    os::reserveLarge(usedAfter_, titles);
     if (found_.size() - foundUsed_ >= bytes)
         return;
     const std::size_t grownSize =
         found_.empty() ? bytes : std::max(found_.size() * 2, foundUsed_ + bytes);
-    std::string grown(grownSize, '\0');
+    std::string grown;
+    grown.reserve(grownSize);
+    os::preferLargePages(grown.data(), grownSize);
+    grown.resize(grownSize);
     std::memcpy(grown.data() + grownSize - foundUsed_, found_.data() + found_.size() - foundUsed_,
                 foundUsed_);
     found_ = std::move(grown);
@@ -138,6 +140,7 @@ void NoteListing::addNotes(const os::FolderEntries &entries, const std::vector<s
     // The notes are picked first and copied after, so that their room is made
     // once, exactly.
     std::vector<std::string_view> stems;
+    os::reserveLarge(stems, sorted.size());
     std::size_t bytes = 0;
     for (const std::size_t index : sorted) {
         const std::string_view name = entries.name(index);

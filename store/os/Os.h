@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,32 @@ inline void createDataFolder(const std::string &) noexcept {}
 #else
 void createDataFolder(const std::string &path) noexcept;
 #endif
+
+// Asks the system to back the memory from `data` on with large pages, before
+// any of it is first written. Fresh memory is otherwise handed out one small
+// page at a time, each with a fault, and in a virtual machine a fault can
+// cost as much as reading a hundred folder entries: the buffers of a folder of
+// 200,000 notes took longer to fault in than the folder took to read. A hint
+// only: nothing changes where the system has no such pages. Never throws.
+#ifdef _WIN32
+inline void preferLargePages(void *, std::size_t) noexcept {}
+#else
+void preferLargePages(void *data, std::size_t bytes) noexcept;
+#endif
+
+// Reserves room for `count` items in `items`, at least double what it holds
+// (so that growing step by step stays linear), in large pages where the
+// system has them.
+template <typename Buffer>
+void reserveLarge(Buffer &items, std::size_t count)
+{
+    if (items.capacity() - items.size() >= count)
+        return;
+    const std::size_t old = items.capacity();
+    items.reserve(std::max(old * 2, items.size() + count));
+    if (items.capacity() != old)
+        preferLargePages(items.data(), items.capacity() * sizeof(*items.data()));
+}
 
 // Identity of a folder on its volume: device and inode on POSIX, volume serial
 // number and file id on Windows. Two paths that reach the same folder through

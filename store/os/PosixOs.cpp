@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -147,9 +148,12 @@ bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
         const ssize_t got = ::getdents64(dirFd, buffer.get(), kBufferBytes);
         if (got <= 0)
             break;
-        // No reserve per batch: reserving just the batch's share would copy
-        // every entry read so far on each batch, and a folder of 200,000 notes
-        // takes hundreds of batches. Left to themselves, the buffers double.
+        // Room for the batch at least doubles: reserving just the batch's
+        // share would copy every entry read so far on each batch, and a folder
+        // of 200,000 notes takes hundreds of batches. A record takes more
+        // bytes than its name, and at least 24.
+        reserveLarge(entries.names, std::size_t(got));
+        reserveLarge(entries.entries, std::size_t(got) / 24);
         for (ssize_t at = 0; at < got;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
             at += entry->d_reclen;
@@ -169,6 +173,18 @@ bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
         addEntry(entries, dirFd, entry->d_name, entry->d_type);
 #endif
     return true;
+}
+
+void preferLargePages([[maybe_unused]] void *data, [[maybe_unused]] std::size_t bytes) noexcept
+{
+#ifdef MADV_HUGEPAGE
+    // Only whole large pages inside the range; smaller buffers gain nothing.
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 bool entryExists(const std::string &path) noexcept
