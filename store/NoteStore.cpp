@@ -12,6 +12,8 @@
 #include <array>
 #include <ctime>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace store {
 
@@ -37,26 +39,31 @@ void requireValidTitle(std::string_view title)
 
 // The note file of a title. Where the file system tells letter case apart, a
 // title also opens a file whose extension differs only in case (Report.TXT),
-// as it does on Windows; the exact name wins when both exist.
+// as it does on Windows; the exact name wins when both exist, else the first
+// variant in listing order. The seven variants are looked up by name: reading
+// the folder instead would cost every save of a new note a whole listing of it.
 std::string resolveNoteFile(const std::string &folder, std::string_view title)
 {
     std::string path = core::notePath(folder, title);
-    if (os::entryExists(path))
+    if (os::entryExists(path) || core::fileNameStart(path) == 0)
         return path;
-    const std::size_t nameStart = core::fileNameStart(path);
-    const std::string parent = path.substr(0, nameStart);
-    const std::string_view name = std::string_view(path).substr(nameStart);
-    os::FolderId id;
-    std::vector<os::FolderEntry> entries;
-    if (nameStart == 0 || !os::listFolder(parent, id, entries))
-        return path;
-    const os::FolderEntry *first = nullptr;
-    for (const os::FolderEntry &entry : entries) {
-        if (!entry.isFolder && core::isExtensionCaseVariant(entry.name, name)
-            && (first == nullptr || core::listsBefore(entry.name, first->name)))
-            first = &entry;
+    const std::size_t stem = path.size() - core::kNoteExtension.size();
+    std::vector<std::string> variants;
+    for (unsigned upper = 1; upper < 8; ++upper) {
+        std::string variant = path;
+        for (std::size_t letter = 0; letter < 3; ++letter) {
+            if ((upper >> letter & 1) != 0)
+                variant[stem + 1 + letter] = char(variant[stem + 1 + letter] - 'a' + 'A');
+        }
+        variants.push_back(std::move(variant));
     }
-    return first == nullptr ? path : parent + first->name;
+    std::sort(variants.begin(), variants.end(),
+              [](const std::string &a, const std::string &b) { return core::listsBefore(a, b); });
+    for (std::string &variant : variants) {
+        if (os::entryExists(variant) && !os::leadsToFolder(variant))
+            return std::move(variant);
+    }
+    return path;
 }
 
 std::string localAppData()

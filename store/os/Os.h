@@ -2,7 +2,9 @@
 
 #include "store/core/NoteCost.h"
 
+#include <algorithm>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -51,6 +53,32 @@ inline void createDataFolder(const std::string &) noexcept {}
 void createDataFolder(const std::string &path) noexcept;
 #endif
 
+// Asks the system to back the memory from `data` on with large pages, before
+// any of it is first written. Fresh memory is otherwise handed out one small
+// page at a time, each with a fault, and in a virtual machine a fault can
+// cost as much as reading a hundred folder entries: the buffers of a folder of
+// 200,000 notes took longer to fault in than the folder took to read. A hint
+// only: nothing changes where the system has no such pages. Never throws.
+#ifdef _WIN32
+inline void preferLargePages(void *, std::size_t) noexcept {}
+#else
+void preferLargePages(void *data, std::size_t bytes) noexcept;
+#endif
+
+// Reserves room for `count` items in `items`, at least double what it holds
+// (so that growing step by step stays linear), in large pages where the
+// system has them.
+template <typename Buffer>
+void reserveLarge(Buffer &items, std::size_t count)
+{
+    if (items.capacity() - items.size() >= count)
+        return;
+    const std::size_t old = items.capacity();
+    items.reserve(std::max(old * 2, items.size() + count));
+    if (items.capacity() != old)
+        preferLargePages(items.data(), items.capacity() * sizeof(*items.data()));
+}
+
 // Identity of a folder on its volume: device and inode on POSIX, volume serial
 // number and file id on Windows. Two paths that reach the same folder through
 // links give equal ids; the listing uses this to walk each folder once.
@@ -61,11 +89,36 @@ struct FolderId {
     friend auto operator<=>(const FolderId &, const FolderId &) = default;
 };
 
-struct FolderEntry {
-    std::string name;      // UTF-8, no separator
-    bool isFolder = false; // a folder, or a link that leads to one
-    bool isHidden = false; // a folder the listing must not enter: name starting
-                           // with a dot on POSIX, hidden or system attribute on Windows
+// The entries of one folder, packed: a folder may hold hundreds of thousands,
+// and a string of its own for each would cost an allocation per entry. The
+// names' bytes lie one after another in `names`; an entry's name starts where
+// the one before it ends.
+struct FolderEntries {
+    struct Entry {
+        std::size_t nameEnd = 0;
+        bool isFolder = false; // a folder, or a link that leads to one
+        bool isHidden = false; // a folder the listing must not enter: name starting
+                               // with a dot on POSIX, hidden or system attribute on Windows
+    };
+    std::string names; // UTF-8, no separator
+    std::vector<Entry> entries;
+
+    std::size_t size() const { return entries.size(); }
+    std::string_view name(std::size_t index) const
+    {
+        const std::size_t begin = index == 0 ? 0 : entries[index - 1].nameEnd;
+        return std::string_view(names).substr(begin, entries[index].nameEnd - begin);
+    }
+    void add(std::string_view name, bool isFolder, bool isHidden)
+    {
+        names.append(name);
+        entries.push_back(Entry{names.size(), isFolder, isHidden});
+    }
+    void clear()
+    {
+        names.clear();
+        entries.clear();
+    }
 };
 
 // Enumerates the folder `path` (which ends in kSeparator) into `entries`, in no
@@ -77,12 +130,16 @@ struct FolderEntry {
 // files: on Linux proc, sysfs, the /dev tmpfs and the like). Never throws
 // (except std::bad_alloc); an error in the middle of the enumeration ends it
 // with what was read so far.
-bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries);
+bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries);
 
 // Whether anything (file, folder, or a link, dangling or not) exists at `path`
 // under exactly that name as the file system matches names. On a file system
 // that ignores letter case "a.txt" exists when "A.TXT" does. Never throws.
 bool entryExists(const std::string &path) noexcept;
+
+// Whether `path` is a folder or a link that leads to one, as listFolder
+// tells it (isFolder). Never throws.
+bool leadsToFolder(const std::string &path) noexcept;
 
 // Creates the folder `path` (no trailing separator needed), one level only:
 // its parent must exist. The outcome is ignored: an existing folder, a missing

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -57,12 +58,12 @@ struct FdCloser {
     void operator()(const int *fd) const { ::close(*fd); }
 };
 
-void addEntry(std::vector<FolderEntry> &entries, int dirFd, const char *name, unsigned char type)
+void addEntry(FolderEntries &entries, int dirFd, const char *name, unsigned char type)
 {
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
         return;
     const bool isFolder = leadsToFolder(dirFd, name, type);
-    entries.push_back(FolderEntry{name, isFolder, isFolder && name[0] == '.'});
+    entries.add(name, isFolder, isFolder && name[0] == '.');
 }
 
 // Whether the open folder belongs to one of the kernel's own file systems
@@ -128,7 +129,7 @@ std::string fallbackDataFolder()
     return withoutTrailingSlashes(homeFolder()) + "/.local/share";
 }
 
-bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries)
+bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
 {
     entries.clear();
     const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -149,8 +150,12 @@ bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> 
         const ssize_t got = ::getdents64(dirFd, buffer.get(), kBufferBytes);
         if (got <= 0)
             break;
-        // Some 32 bytes a record for names like "notitie 12.txt".
-        entries.reserve(entries.size() + std::size_t(got) / 32);
+        // Room for the batch at least doubles: reserving just the batch's
+        // share would copy every entry read so far on each batch, and a folder
+        // of 200,000 notes takes hundreds of batches. A record takes more
+        // bytes than its name, and at least 24.
+        reserveLarge(entries.names, std::size_t(got));
+        reserveLarge(entries.entries, std::size_t(got) / 24);
         for (ssize_t at = 0; at < got;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
             at += entry->d_reclen;
@@ -172,6 +177,19 @@ bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> 
     return true;
 }
 
+void preferLargePages([[maybe_unused]] void *data, [[maybe_unused]] std::size_t bytes) noexcept
+{
+#ifdef MADV_HUGEPAGE
+    // Only whole large pages inside the range; smaller buffers gain nothing.
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto begin =
+        (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 bool entryExists(const std::string &path) noexcept
 {
     struct stat info {};
@@ -185,6 +203,12 @@ bool stampFile(const std::string &path, FileStamp &stamp) noexcept
         return false;
     stamp = stampOf(info);
     return true;
+}
+
+bool leadsToFolder(const std::string &path) noexcept
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void createFolder(const std::string &path) noexcept

@@ -269,7 +269,7 @@ std::string fallbackDataFolder()
     return std::string();
 }
 
-bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries)
+bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
 {
     entries.clear();
     const std::optional<std::wstring> folder = widePath(path);
@@ -305,11 +305,8 @@ bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> 
         if (!utf8) // a lone surrogate: no title could open this file
             continue;
         const DWORD attributes = data.dwFileAttributes;
-        entries.push_back(FolderEntry{
-            std::move(*utf8),
-            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0,
-        });
+        entries.add(*utf8, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                    (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0);
     } while (FindNextFileW(find, &data));
     return true;
 }
@@ -319,6 +316,20 @@ bool entryExists(const std::string &path) noexcept
     try {
         const std::optional<std::wstring> wide = widePath(path);
         return wide && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool leadsToFolder(const std::string &path) noexcept
+{
+    try {
+        const std::optional<std::wstring> wide = widePath(path);
+        if (!wide)
+            return false;
+        const DWORD attributes = GetFileAttributesW(wide->c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES
+               && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     } catch (...) {
         return false;
     }

@@ -163,6 +163,15 @@ public:
         return outcomeOf([&] { store::DeleteNoteFile(folder(), title); });
     }
 
+    // What the main window's list shows, its rows joined by ", ".
+    std::string list()
+    {
+        std::string rows;
+        for (const std::string &title : store::ListNoteTitles(folder()).strings())
+            rows += (rows.empty() ? "" : ", ") + title;
+        return "lists " + rows;
+    }
+
     // The notes folder on a small file system of its own, mounted in a private
     // mount namespace of the case's process, so that nothing stays mounted.
     std::string mountSmallFileSystem()
@@ -386,6 +395,28 @@ const std::vector<FaultCase> kFaultCases = {
      },
      "ok; reads nieuw\r\n",
      {"Zimrel/a.txt"}},
+    // Paths that no title can take (a drive's name at the start) lead into
+    // "Werk" before its own name does; its notes are still listed under
+    // "Werk", and a note saved there shows up.
+    {"LinkNamedLikeADrive",
+     [](FaultTest &t) {
+         t.put("Werk/a.txt");
+         fs::create_directory_symlink("Werk", t.notesPath() / "C:");
+         return std::string();
+     },
+     [](FaultTest &t) { return steps({t.list(), t.save("Werk\\b", "nieuw"), t.list()}); },
+     "lists Werk\\a; ok; lists Werk\\b, Werk\\a",
+     {"Zimrel/Werk/b.txt"}},
+    {"FolderNamedLikeADriveLinkingBack",
+     [](FaultTest &t) {
+         t.put("Werk/a.txt");
+         t.put("D:oud/c.txt");
+         fs::create_directory_symlink("../Werk", t.notesPath() / "D:oud" / "terug");
+         return std::string();
+     },
+     [](FaultTest &t) { return steps({t.list(), t.save("Werk\\b", "nieuw"), t.list()}); },
+     "lists Werk\\a; ok; lists Werk\\b, Werk\\a",
+     {"Zimrel/Werk/b.txt"}},
     // The later save wins; neither fails, and nothing is mixed or left over.
     {"TwoProcessesSavingOneNote",
      [](FaultTest &t) {
