@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 #include <random>
 
@@ -76,7 +77,14 @@ void KillTest::killSaves(bool inPlace)
                 << "kill " << kill << " cut the note and left no whole copy";
             ASSERT_EQ(std::filesystem::hard_link_count(notesPath() / "a.txt"), 2u);
             leftOver += copied ? 1 : 0;
-            cut += whole.contains(bytesOf("a.txt")) ? 0 : 1;
+            if (!whole.contains(bytesOf("a.txt"))) {
+                // The user puts the old text back from the copy (in place, as
+                // the note has two names): the next save must start from a
+                // whole note for its own copy to be whole.
+                ++cut;
+                std::ofstream(notesPath() / "a.txt", std::ios::binary | std::ios::trunc)
+                    << bytesOf("a~.txt");
+            }
             std::filesystem::remove(notesPath() / "a~.txt");
         } else {
             ASSERT_TRUE(whole.contains(bytesOf("a.txt"))) << "kill " << kill << " cut the note";
