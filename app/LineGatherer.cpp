@@ -1,24 +1,20 @@
 #include "app/LineGatherer.h"
 
+#include "store/NoteStore.h"
+
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 namespace unit3 {
 
-namespace {
-
-// Past this no note can be read at all, so no room is taken for it.
-constexpr std::uintmax_t kLargestNote = std::uintmax_t(256) << 20;
-
-} // namespace
-
 LineGatherer::LineGatherer(std::uintmax_t fileSize)
 {
     // A file of CR LF lines gathers to its own size, and two more bytes when
     // its last line has no line end. A line that ends in LF or CR alone grows
-    // by one byte: an eighth more covers lines of eight bytes and longer.
-    if (fileSize > 0 && fileSize <= kLargestNote)
+    // by one byte: an eighth more covers lines of eight bytes and longer. No
+    // room is taken for a file too large to be read at all.
+    if (fileSize > 0 && fileSize <= store::kMaxNoteFileBytes)
         text_.reserve(std::size_t(fileSize + fileSize / 8 + 2));
 }
 

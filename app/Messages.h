@@ -19,6 +19,9 @@ inline constexpr char discardNewNote[] = "Weet u zeker dat u deze notitie wilt v
 // The note window.
 inline constexpr char saveFailed[] =
     "Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw";
+// The word in the title of a note that keeps what another program wrote into
+// a note while its window was open: "Plan (conflict 2026-12-15 18.30.05)".
+inline constexpr char otherVersion[] = "conflict";
 inline constexpr char deleteNote[] =
     "Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt.";
 

@@ -56,8 +56,16 @@ void TForm3::loadNote()
     // would take minutes for a note of many megabytes.
     LineGatherer lines(noteFileSize(FileName));
     try {
-        store::ReadNoteFile(unit1::Path, Title,
-                            [&lines](std::string_view line) { lines.add(line); });
+        store::ReadNoteFile(
+            unit1::Path, Title, [&lines](std::string_view line) { lines.add(line); }, &loaded_);
+    } catch (const store::EInOutError &error) {
+        // A note too large to open shows none of its lines: the lines read
+        // before it was refused could alone take the text area as long as the
+        // largest note it opens. The text area stays empty and read-only, as
+        // for a file too large to read at all.
+        if (error.code() != int(store::IoError::NotEnoughMemory))
+            Memo1->SetText(lines.take());
+        throw;
     } catch (...) {
         Memo1->SetText(lines.take());
         throw;
@@ -76,7 +84,7 @@ void TForm3::loadNote()
     holdNote(true);
 }
 
-bool TForm3::saveChanges()
+bool TForm3::saveChanges(bool keepsNote)
 {
     if (!holdsNote_ || !Memo1->document()->isModified())
         return true;
@@ -84,7 +92,10 @@ bool TForm3::saveChanges()
     if (NoteNew == Note)
         return true;
     try {
-        store::WriteNoteFile(unit1::Path, Title, NoteNew);
+        // Nothing is asked: what another program wrote meanwhile is kept
+        // beside the note, and the list rebuilt below shows it.
+        store::KeepOtherVersion(unit1::Path, Title, loaded_, messages::otherVersion);
+        store::WriteNoteFile(unit1::Path, Title, NoteNew, keepsNote ? &loaded_ : nullptr);
         Note = NoteNew;
         forms::ShowMessage(messages::noteSaved);
         unit1::Form1->ShowNotes();
@@ -113,7 +124,8 @@ void TForm3::FormClose(QObject *, forms::TCloseAction &CloseAction)
 
 bool TForm3::canEnd()
 {
-    return saveChanges();
+    // Another window may still refuse the ending: this one then goes on.
+    return saveChanges(true);
 }
 
 void TForm3::Button1Click(QObject *)
@@ -122,7 +134,16 @@ void TForm3::Button1Click(QObject *)
                           {forms::mbYes, forms::mbCancel})
         != forms::mrYes)
         return;
-    store::DeleteNoteFile(unit1::Path, Title);
+    // What another program wrote meanwhile stays as a note of its own; where
+    // it cannot be kept, the note stays too, as after any failed deletion.
+    bool othersKept = true;
+    try {
+        store::KeepOtherVersion(unit1::Path, Title, loaded_, messages::otherVersion);
+    } catch (const store::EInOutError &) {
+        othersKept = false;
+    }
+    if (othersKept)
+        store::DeleteNoteFile(unit1::Path, Title);
     // The text goes with the note: the closing that follows saves nothing.
     holdNote(false);
     Close();

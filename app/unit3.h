@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/TForm.h"
+#include "store/NoteStore.h"
 #include "ui_unit3.h"
 
 #include <string>
@@ -31,9 +32,16 @@ public:
 private:
     // Writes a changed text back, with the message that says so and the note
     // list rebuilt; on failure says so and answers false. No text to keep (none
-    // loaded, or the note deleted) and no change both answer true.
-    bool saveChanges();
+    // loaded, or the note deleted) and no change both answer true. A window
+    // that goes on holding the note after saving it (`keepsNote`) takes what
+    // it wrote as the loaded file.
+    bool saveChanges(bool keepsNote = false);
     void holdNote(bool holds);
+
+    // The note's file as it was loaded: what another program wrote into it
+    // since is kept as a note of its own before the file is written over or
+    // deleted.
+    store::NoteStamp loaded_;
 
     // True from a successful load until the window lets the note go (closed,
     // deleted): only then is the text area's text the note's text.

@@ -1,9 +1,11 @@
 // How fast the main window rebuilds its list (ShowNotes) from a notes folder of
-// 1,000, 10,000 and 100,000 notes in 100 subfolders, next to the floor: a walk
-// of the same tree with readdir that only counts the files. ShowNotes is
-// timed until the list has been drawn anew. The ratios are printed at the end.
+// 1,000, 10,000 and 100,000 notes in 100 subfolders, and from one folder of
+// 100,000 and 200,000 notes with names of 60 and 250 bytes, next to the floor:
+// a walk of the same tree with readdir that only counts the files. ShowNotes
+// is timed until the list has been drawn anew. The ratios are printed at the end.
 //   cmake --build build --target benchmarks && build/bench/zimrel_mainwindow_bench
 
+#include "OneFolder.h"
 #include "RatioReporter.h"
 
 #include "app/StartUp.h"
@@ -22,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -29,14 +32,21 @@ namespace {
 
 constexpr int kFolders = 100;
 
-// localappdata/Zimrel holding `notes` notes in 100 subfolders, made once per
-// size, when a benchmark first needs it, under the temporary folder ($TMPDIR).
+// localappdata/Zimrel holding `notes` notes in 100 subfolders, or with
+// `nameBytes` all in the notes folder itself with names of that many bytes;
+// made once per size, when a benchmark first needs it, under the temporary
+// folder ($TMPDIR).
 class NotesTree {
 public:
-    explicit NotesTree(int notes)
-        : root_(fs::temp_directory_path() / ("zimrel-bench-tree-" + std::to_string(notes)))
+    explicit NotesTree(int notes, int nameBytes = 0)
+        : root_(fs::temp_directory_path()
+                / ("zimrel-bench-tree-" + std::to_string(notes) + "-" + std::to_string(nameBytes)))
     {
         fs::remove_all(root_);
+        if (nameBytes > 0) {
+            bench::fillOneFolder(notes_(), notes, std::size_t(nameBytes));
+            return;
+        }
         for (int folder = 0; folder < kFolders; ++folder) {
             const fs::path path = notes_() / ("map" + std::to_string(folder));
             fs::create_directories(path);
@@ -53,12 +63,12 @@ private:
     fs::path root_;
 };
 
-NotesTree &treeOf(int notes)
+NotesTree &treeOf(int notes, int nameBytes = 0)
 {
-    static std::map<int, std::unique_ptr<NotesTree>> trees;
-    std::unique_ptr<NotesTree> &tree = trees[notes];
+    static std::map<std::pair<int, int>, std::unique_ptr<NotesTree>> trees;
+    std::unique_ptr<NotesTree> &tree = trees[{notes, nameBytes}];
     if (!tree)
-        tree = std::make_unique<NotesTree>(notes);
+        tree = std::make_unique<NotesTree>(notes, nameBytes);
     return *tree;
 }
 
@@ -86,10 +96,9 @@ long countFiles(int at, const char *name)
     return files;
 }
 
-void ShowNotes(benchmark::State &state)
+void showNotesOf(benchmark::State &state, const NotesTree &tree, int notes)
 {
-    const int notes = int(state.range(0));
-    ::setenv("localappdata", treeOf(notes).localAppData().c_str(), 1);
+    ::setenv("localappdata", tree.localAppData().c_str(), 1);
     for (auto _ : state) {
         unit1::Form1->ShowNotes();
         unit1::Form1->ListBox1->repaint();
@@ -98,15 +107,39 @@ void ShowNotes(benchmark::State &state)
         state.SkipWithError("the list does not hold every note");
 }
 
-void ReaddirWalk(benchmark::State &state)
+void walkOf(benchmark::State &state, const NotesTree &tree, int notes)
 {
-    const int notes = int(state.range(0));
-    const std::string folder = treeOf(notes).notes();
+    const std::string folder = tree.notes();
     long files = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(files = countFiles(AT_FDCWD, folder.c_str()));
     if (files != notes)
         state.SkipWithError("the walk missed files");
+}
+
+void ShowNotes(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    showNotesOf(state, treeOf(notes), notes);
+}
+
+void ReaddirWalk(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    walkOf(state, treeOf(notes), notes);
+}
+
+// Arguments: notes, bytes of each file name.
+void ShowNotesOneFolder(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    showNotesOf(state, treeOf(notes, int(state.range(1))), notes);
+}
+
+void ReaddirOneFolder(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    walkOf(state, treeOf(notes, int(state.range(1))), notes);
 }
 
 void sizes(benchmark::internal::Benchmark *bench)
@@ -116,6 +149,16 @@ void sizes(benchmark::internal::Benchmark *bench)
 }
 BENCHMARK(ShowNotes)->Apply(sizes);
 BENCHMARK(ReaddirWalk)->Apply(sizes);
+
+constexpr const char *kOneFolderSizes[] = {"100000/60", "200000/60", "100000/250", "200000/250"};
+
+void oneFolderSizes(benchmark::internal::Benchmark *bench)
+{
+    bench->Args({100'000, 60})->Args({200'000, 60})->Args({100'000, 250})->Args({200'000, 250});
+    bench->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+}
+BENCHMARK(ShowNotesOneFolder)->Apply(oneFolderSizes);
+BENCHMARK(ReaddirOneFolder)->Apply(oneFolderSizes);
 
 } // namespace
 
@@ -137,5 +180,8 @@ int main(int argc, char **argv)
     for (const char *notes : {"1000", "10000", "100000"})
         reporter.printRatio(std::string("ShowNotes/") + notes, std::string("ReaddirWalk/") + notes,
                             "at most 1.5");
+    for (const char *size : kOneFolderSizes)
+        reporter.printRatio(std::string("ShowNotesOneFolder/") + size,
+                            std::string("ReaddirOneFolder/") + size, "at most 1.5");
     return 0;
 }

@@ -1,6 +1,8 @@
 // How fast the note window opens a 20 MB note of 200,000 lines, next to the
 // same text set into a bare text area: the window should cost little more
 // than the text area itself. The ratio of the two is printed at the end.
+// Beside them, how fast it refuses a 20 MB note of bare line ends, twenty
+// million empty lines, which it could not open in reasonable time and memory.
 //   cmake --build build --target benchmarks && build/bench/zimrel_notewindow_bench
 
 #include "LargeNote.h"
@@ -11,6 +13,7 @@
 #include "app/unit3.h"
 #include "forms/TApplication.h"
 #include "forms/TMemo.h"
+#include "store/EInOutError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +42,10 @@ struct LargeNote {
         QFile out(root.path() + QStringLiteral("/Zimrel/Groot.txt"));
         if (!out.open(QIODevice::WriteOnly)
             || out.write(text.data(), qint64(text.size())) != qint64(text.size()))
+            throw std::runtime_error("cannot write the benchmark's note");
+        const QByteArray lineEnds(20'000'000, '\n');
+        QFile ends(root.path() + QStringLiteral("/Zimrel/Regeleinden.txt"));
+        if (!ends.open(QIODevice::WriteOnly) || ends.write(lineEnds) != lineEnds.size())
             throw std::runtime_error("cannot write the benchmark's note");
     }
 };
@@ -93,6 +100,20 @@ void SetTextInBareTextArea(benchmark::State &state)
     }
 }
 
+void RefuseNoteOfLineEnds(benchmark::State &state)
+{
+    for (auto _ : state) {
+        unit1::SelectedNote = "Regeleinden";
+        unit3::Form3->Show();
+        try {
+            unit3::Form3->loadNote();
+            state.SkipWithError("the note was not refused");
+        } catch (const store::EInOutError &) {
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
 // The machine may be busy with other work: the median of several runs, and the
 // processor time beside the time on the clock.
 BENCHMARK(OpenNoteInNoteWindow)
@@ -101,6 +122,11 @@ BENCHMARK(OpenNoteInNoteWindow)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(SetTextInBareTextArea)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(RefuseNoteOfLineEnds)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(5)

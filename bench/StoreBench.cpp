@@ -1,5 +1,10 @@
 // How the note store copes with many notes and with large ones: listing a
-// folder of tens of thousands of notes, reading and saving a 20 MB note.
+// folder of tens of thousands of notes, listing one folder of 100,000 and
+// 200,000 notes beside a plain readdir of it, reading and saving a 20 MB note.
+// The ratios to the floor are printed at the end.
+
+#include "OneFolder.h"
+#include "RatioReporter.h"
 
 #include "store/NoteStore.h"
 
@@ -7,7 +12,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -60,22 +68,77 @@ void ListManyNotes(benchmark::State &state)
 }
 BENCHMARK(ListManyNotes)->Arg(1'000)->Arg(30'000)->Unit(benchmark::kMillisecond);
 
+// One folder of `notes` notes with names of `nameBytes`, made once per size
+// when a benchmark first needs it and removed at the end.
+const ScratchFolder &oneFolderOf(int notes, int nameBytes)
+{
+    static std::map<std::pair<int, int>, std::unique_ptr<ScratchFolder>> folders;
+    std::unique_ptr<ScratchFolder> &scratch = folders[{notes, nameBytes}];
+    if (!scratch) {
+        scratch = std::make_unique<ScratchFolder>("one-" + std::to_string(notes) + "-"
+                                                  + std::to_string(nameBytes));
+        bench::fillOneFolder(scratch->path(), notes, std::size_t(nameBytes));
+    }
+    return *scratch;
+}
+
+void ListOneFolder(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    const ScratchFolder &scratch = oneFolderOf(notes, int(state.range(1)));
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        const store::NoteTitles titles = store::ListNoteTitles(scratch.folder());
+        benchmark::DoNotOptimize(listed = titles.size());
+    }
+    if (listed != std::size_t(notes))
+        state.SkipWithError("the list does not hold every note");
+}
+
+void ReaddirOneFolder(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    const ScratchFolder &scratch = oneFolderOf(notes, int(state.range(1)));
+    long files = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(files = bench::countFilesIn(scratch.folder()));
+    if (files != notes)
+        state.SkipWithError("the walk missed files");
+}
+
+// Notes, bytes of each file name.
+constexpr std::pair<int, int> kOneFolderSizes[] = {
+    {100'000, 60}, {200'000, 60}, {100'000, 250}, {200'000, 250}};
+
+void oneFolderSizes(benchmark::internal::Benchmark *bench)
+{
+    for (const auto &[notes, nameBytes] : kOneFolderSizes)
+        bench->Args({notes, nameBytes});
+    bench->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+BENCHMARK(ListOneFolder)->Apply(oneFolderSizes);
+BENCHMARK(ReaddirOneFolder)->Apply(oneFolderSizes);
+
+// Argument 1: with the stamp that the note window takes of what it loaded
+// (a digest of every byte read).
 void ReadLargeNote(benchmark::State &state)
 {
     ScratchFolder scratch("read");
     const std::string text = largeNoteText();
     store::WriteNoteFile(scratch.folder(), "groot", text);
+    store::NoteStamp stamp;
     for (auto _ : state) {
         std::string loaded;
         loaded.reserve(text.size());
-        store::ReadNoteFile(scratch.folder(), "groot", [&loaded](std::string_view line) {
-            loaded.append(line).append("\r\n");
-        });
+        store::ReadNoteFile(
+            scratch.folder(), "groot",
+            [&loaded](std::string_view line) { loaded.append(line).append("\r\n"); },
+            state.range(0) != 0 ? &stamp : nullptr);
         benchmark::DoNotOptimize(loaded);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(ReadLargeNote)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadLargeNote)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void WriteLargeNote(benchmark::State &state)
 {
@@ -88,3 +151,16 @@ void WriteLargeNote(benchmark::State &state)
 BENCHMARK(WriteLargeNote)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (const auto &[notes, nameBytes] : kOneFolderSizes) {
+        const std::string size = std::to_string(notes) + "/" + std::to_string(nameBytes);
+        reporter.printRatio("ListOneFolder/" + size, "ReaddirOneFolder/" + size, "at most 1.5");
+    }
+    return 0;
+}

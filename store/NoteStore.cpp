@@ -1,14 +1,19 @@
 #include "store/NoteStore.h"
 
 #include "store/EInOutError.h"
+#include "store/core/ByteDigest.h"
 #include "store/core/LineSplitter.h"
+#include "store/core/NoteCost.h"
 #include "store/core/NoteListing.h"
 #include "store/core/NoteNames.h"
 #include "store/os/Os.h"
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace store {
 
@@ -34,26 +39,31 @@ void requireValidTitle(std::string_view title)
 
 // The note file of a title. Where the file system tells letter case apart, a
 // title also opens a file whose extension differs only in case (Report.TXT),
-// as it does on Windows; the exact name wins when both exist.
+// as it does on Windows; the exact name wins when both exist, else the first
+// variant in listing order. The seven variants are looked up by name: reading
+// the folder instead would cost every save of a new note a whole listing of it.
 std::string resolveNoteFile(const std::string &folder, std::string_view title)
 {
     std::string path = core::notePath(folder, title);
-    if (os::entryExists(path))
+    if (os::entryExists(path) || core::fileNameStart(path) == 0)
         return path;
-    const std::size_t nameStart = core::fileNameStart(path);
-    const std::string parent = path.substr(0, nameStart);
-    const std::string_view name = std::string_view(path).substr(nameStart);
-    os::FolderId id;
-    std::vector<os::FolderEntry> entries;
-    if (nameStart == 0 || !os::listFolder(parent, id, entries))
-        return path;
-    const os::FolderEntry *first = nullptr;
-    for (const os::FolderEntry &entry : entries) {
-        if (!entry.isFolder && core::isExtensionCaseVariant(entry.name, name)
-            && (first == nullptr || core::listsBefore(entry.name, first->name)))
-            first = &entry;
+    const std::size_t stem = path.size() - core::kNoteExtension.size();
+    std::vector<std::string> variants;
+    for (unsigned upper = 1; upper < 8; ++upper) {
+        std::string variant = path;
+        for (std::size_t letter = 0; letter < 3; ++letter) {
+            if ((upper >> letter & 1) != 0)
+                variant[stem + 1 + letter] = char(variant[stem + 1 + letter] - 'a' + 'A');
+        }
+        variants.push_back(std::move(variant));
     }
-    return first == nullptr ? path : parent + first->name;
+    std::sort(variants.begin(), variants.end(),
+              [](const std::string &a, const std::string &b) { return core::listsBefore(a, b); });
+    for (std::string &variant : variants) {
+        if (os::entryExists(variant) && !os::leadsToFolder(variant))
+            return std::move(variant);
+    }
+    return path;
 }
 
 std::string localAppData()
@@ -96,6 +106,42 @@ auto asStoreError(Operation &&operation) -> decltype(operation())
     }
 }
 
+NoteStamp noteStampOf(const os::FileStamp &file, std::uint64_t digest)
+{
+    return NoteStamp{true,      file.id.volume, file.id.fileHigh, file.id.fileLow,
+                     file.size, file.modified,  file.changed,     digest};
+}
+
+// Whether `path` is still the very file of `loaded`, untouched: one look at it.
+bool isSameFile(const NoteStamp &loaded, const std::string &path)
+{
+    os::FileStamp now;
+    return loaded.fileKnown && os::stampFile(path, now)
+           && now
+                  == os::FileStamp{os::FolderId{loaded.volume, loaded.fileHigh, loaded.fileLow},
+                                   loaded.size, loaded.modified, loaded.changed};
+}
+
+// The date and time in a note's title: no colons, which Windows refuses in a
+// file name.
+std::string localTimeText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
+    return text;
+}
+
+// Never reached in practice: it takes that many kept versions of one note
+// within the same second.
+constexpr int kMaxVersionsPerSecond = 1000;
+
 std::string notesFolder()
 {
     std::string value = localAppData();
@@ -121,20 +167,42 @@ std::string NoteFileName(const std::string &folder, const std::string &title)
     return asStoreError([&] { return folder + title + std::string(core::kNoteExtension); });
 }
 
-void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine)
+void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine,
+                  NoteStamp *loaded)
 {
     // What the caller's own sink throws is the caller's and passes unchanged.
     bool inSink = false;
     try {
         requireValidTitle(title);
-        core::LineSplitter splitter([&onLine, &inSink](std::string_view line) {
+        // Weighed before each line is handed over: a note too heavy to open is
+        // refused before its first line past the limit.
+        core::NoteCost cost;
+        auto refuseTooLarge = [&cost] {
+            if (cost.tooLarge())
+                throw EInOutError(IoError::NotEnoughMemory);
+        };
+        core::LineSplitter splitter([&](std::string_view line) {
+            cost.addLine(line.size());
+            refuseTooLarge();
             inSink = true;
             onLine(line);
             inSink = false;
         });
-        os::readFile(resolveNoteFile(folder, title),
-                     [&splitter](std::string_view block) { splitter.feed(block); });
+        core::ByteDigest digest;
+        os::FileStamp file;
+        os::readFile(
+            resolveNoteFile(folder, title),
+            [&](std::string_view block) {
+                cost.addBytes(block.size());
+                refuseTooLarge();
+                if (loaded != nullptr)
+                    digest.add(block);
+                splitter.feed(block);
+            },
+            &file);
         splitter.finish();
+        if (loaded != nullptr)
+            *loaded = noteStampOf(file, digest.value());
     } catch (const std::bad_alloc &) {
         if (inSink)
             throw;
@@ -142,7 +210,8 @@ void ReadNoteFile(const std::string &folder, const std::string &title, const Lin
     }
 }
 
-void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text)
+void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text,
+                   NoteStamp *written)
 {
     asStoreError([&] {
         requireValidTitle(title);
@@ -152,6 +221,65 @@ void WriteNoteFile(const std::string &folder, const std::string &title, std::str
         const std::string_view ending = text.ends_with(kLineEnd) ? std::string_view() : kLineEnd;
         const std::array<std::string_view, 2> parts{text, ending};
         os::replaceFile(resolveNoteFile(folder, title), parts);
+        if (written != nullptr) {
+            core::ByteDigest digest;
+            for (std::string_view part : parts)
+                digest.add(part);
+            *written = NoteStamp{};
+            written->digest = digest.value();
+        }
+    });
+}
+
+std::string KeepOtherVersion(const std::string &folder, const std::string &title, NoteStamp &loaded,
+                             std::string_view label)
+{
+    return asStoreError([&]() -> std::string {
+        requireValidTitle(title);
+        const std::string exact = core::notePath(folder, title);
+        if (isSameFile(loaded, exact))
+            return {};
+        const std::string path = resolveNoteFile(folder, title);
+        if (path != exact && isSameFile(loaded, path))
+            return {};
+
+        // Times alone say little (a synchronising program may write the same
+        // bytes again): only other bytes are another version.
+        std::string bytes;
+        core::ByteDigest digest;
+        os::FileStamp file;
+        try {
+            os::readFile(
+                path,
+                [&bytes, &digest](std::string_view block) {
+                    digest.add(block);
+                    bytes.append(block);
+                },
+                &file);
+        } catch (const EInOutError &error) {
+            // The file or its folder is gone: there is nothing to keep.
+            if (error.code() == int(IoError::FileNotFound)
+                || error.code() == int(IoError::InvalidFilename))
+                return {};
+            throw;
+        }
+        const NoteStamp current = noteStampOf(file, digest.value());
+        if (current.digest == loaded.digest) {
+            loaded = current;
+            return {};
+        }
+
+        const std::string stem = title + " (" + std::string(label) + ' ' + localTimeText();
+        const std::array<std::string_view, 1> parts{bytes};
+        for (int version = 1; version <= kMaxVersionsPerSecond; ++version) {
+            std::string kept = stem + (version == 1 ? "" : ' ' + std::to_string(version)) + ')';
+            requireValidTitle(kept);
+            if (os::createFile(core::notePath(folder, kept), parts, path)) {
+                loaded = current;
+                return kept;
+            }
+        }
+        throw EInOutError(IoError::AccessDenied);
     });
 }
 

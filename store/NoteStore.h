@@ -1,7 +1,9 @@
 #pragma once
 
 #include "store/NoteTitles.h"
+#include "store/core/NoteCost.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,17 +40,40 @@ NoteTitles ListNoteTitles(const std::string &folder);
 // folder + title + ".txt", for showing and remembering; it checks nothing.
 std::string NoteFileName(const std::string &folder, const std::string &title);
 
+// What a read of a note found: which file, its size and times (nothing is
+// read for them: they come with opening it), and a digest of every byte read.
+// KeepOtherVersion compares it with the file as it stands before the note is
+// written over or deleted. Only the store looks inside.
+struct NoteStamp {
+    bool fileKnown = false; // false: only the bytes are known (after a save)
+    std::uint64_t volume = 0;
+    std::uint64_t fileHigh = 0;
+    std::uint64_t fileLow = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    std::uint64_t digest = 0;
+};
+
 // Reads the note `title`, handing every line (without its line end: CR LF, LF or
 // CR) to `onLine` as soon as it is read; every other byte is text. A view passed
 // to `onLine` is valid during that call only. Where the file system tells
 // letter case apart, the title also opens its file with the extension in
-// another case (Report.TXT). Only a plain file up to 256 MiB is read (the text
-// area could hold no more): a folder, a device or a pipe named like a note is
-// refused with code 5 ("Access denied"), a larger file with code 8 ("Unknown
-// Run-Time error : 008", not enough memory), before a line is handed over.
-// Throws EInOutError; lines already handed over stay.
+// another case (Report.TXT). Only a plain file is read: a folder, a device or a
+// pipe named like a note is refused with code 5 ("Access denied"). Only a note
+// that the note window can open in reasonable time and memory is read, one that
+// weighs no more than core::kMaxNoteWeight in bytes, lines and its longest line
+// (core/NoteCost.h): a heavier one is refused with code 8 ("Unknown Run-Time
+// error : 008", not enough memory), a file larger than kMaxNoteFileBytes before
+// a line is handed over, any other before the first line that makes it too
+// heavy. Throws EInOutError; lines already handed over stay. When `loaded` is given,
+// a read that succeeds sets it to the stamp of what was read.
 using LineSink = std::function<void(std::string_view line)>;
-void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine);
+void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine,
+                  NoteStamp *loaded = nullptr);
+
+// No note file larger than this is read at all: it would weigh too much.
+inline constexpr std::uint64_t kMaxNoteFileBytes = core::kMaxNoteWeight;
 
 // Stores `text` as the note `title`, creating `folder` (one level) if needed.
 // When `folder` is the notes folder in the user's data folder (no "localappdata"
@@ -57,9 +82,31 @@ void ReadNoteFile(const std::string &folder, const std::string &title, const Lin
 // already. The new text goes to a temporary file that replaces the note only
 // when complete: on any failure the old file stays exactly as it was, and a
 // kill leaves no more than a hidden temporary file that the next save into
-// that folder removes. The note keeps who may read and write it. A read-only
-// note is refused with code 5. Throws EInOutError.
-void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text);
+// that folder removes. The note keeps its owner, group, who may read and write
+// it, and its other names (hard links); where a new file cannot, the text is
+// written into the note itself, its old bytes kept in a copy beside it until
+// the new ones are on disk. A read-only note (without a write bit: for root
+// too) or one in use by another program is refused with code 5. Throws
+// EInOutError. When `written` is given, a save that succeeds sets it to a stamp
+// of the bytes written, for a holder that keeps the note after saving it (the
+// file itself is then compared by its bytes).
+void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text,
+                   NoteStamp *written = nullptr);
+
+// Before the note `title`, read as `loaded`, is written over or deleted: when
+// another program has changed its file since (another file, size or time, and
+// then other bytes), those bytes are kept as a note of their own beside it,
+// "<title> (<label> YYYY-MM-DD HH.MM.SS)" in local time (" 2", " 3" ... after
+// the time where that note exists already: nothing is ever written over),
+// made as safely as a save makes a note and with the note's access. `loaded`
+// then describes what is kept, so that a second call keeps it no second time.
+// Returns the new note's title, or an empty string when there was nothing to
+// keep: the same file, the same bytes, or no file any more. An unchanged file
+// costs one look at the file (a single stat on POSIX) and nothing else.
+// Throws EInOutError when the other bytes cannot be read or kept; the caller
+// must then not write over or delete the note.
+std::string KeepOtherVersion(const std::string &folder, const std::string &title, NoteStamp &loaded,
+                             std::string_view label);
 
 // Deletes the note `title`; a failure of the deletion itself is ignored, and a
 // read-only note stays. Throws EInOutError (code 3) only for a refused title.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -18,31 +17,33 @@ namespace {
 // title, which reads it as a folder separator.
 bool isAddressable(std::string_view name) { return name.find('\\') == std::string_view::npos; }
 
-// The entries in listing order (listsBefore). A folder may hold thousands of
-// entries, and their names often share a long start ("notitie 1", "notitie
-// 2"): each entry gets a key from the bytes after the start they all share,
-// and most pairs are told apart by their keys alone.
-std::vector<const os::FolderEntry *> listingOrder(const std::vector<os::FolderEntry> &entries)
+// The entries in listing order (listsBefore), as indexes. A folder may hold
+// thousands of entries, and their names often share a long start ("notitie 1",
+// "notitie 2"): each entry gets a key from the bytes after the start they all
+// share, and most pairs are told apart by their keys alone.
+std::vector<std::size_t> listingOrder(const os::FolderEntries &entries)
 {
-    std::size_t shared = entries.empty() ? 0 : entries.front().name.size();
-    for (const os::FolderEntry &entry : entries)
-        shared = foldedCommonLength(std::string_view(entries.front().name).substr(0, shared),
-                                    entry.name);
+    const std::size_t count = entries.size();
+    const std::string_view front = count == 0 ? std::string_view() : entries.name(0);
+    std::size_t shared = front.size();
+    for (std::size_t i = 0; i < count; ++i)
+        shared = foldedCommonLength(front.substr(0, shared), entries.name(i));
     struct Keyed {
         std::uint64_t key;
-        const os::FolderEntry *entry;
+        std::size_t index;
     };
     std::vector<Keyed> keyed;
-    keyed.reserve(entries.size());
-    for (const os::FolderEntry &entry : entries)
-        keyed.push_back({listingKey(entry.name, shared), &entry});
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        return a.key != b.key ? a.key < b.key : listsBefore(a.entry->name, b.entry->name);
+    os::reserveLarge(keyed, count);
+    for (std::size_t i = 0; i < count; ++i)
+        keyed.push_back({listingKey(entries.name(i), shared), i});
+    std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed &a, const Keyed &b) {
+        return a.key != b.key ? a.key < b.key
+                              : listsBefore(entries.name(a.index), entries.name(b.index));
     });
-    std::vector<const os::FolderEntry *> sorted;
-    sorted.reserve(entries.size());
+    std::vector<std::size_t> sorted;
+    os::reserveLarge(sorted, count);
     for (const Keyed &entry : keyed)
-        sorted.push_back(entry.entry);
+        sorted.push_back(entry.index);
     return sorted;
 }
 
@@ -53,7 +54,10 @@ NoteListing::NoteListing(const std::string &folder) { visit(folder, {}); }
 NoteTitles NoteListing::takeTitles()
 {
     NoteTitles titles;
-    titles.bytes.assign(found_.get() + foundSize_ - foundUsed_, foundUsed_);
+    // Where the last room made was more than the titles took, the titles move
+    // to the front; one folder of notes fills its room exactly.
+    found_.erase(0, found_.size() - foundUsed_);
+    titles.bytes = std::move(found_);
     // The list's row r is the title that the walk found (n - 1 - r)th; it ends
     // where the one found just before it starts, the last row at the end.
     std::vector<std::size_t> &ends = usedAfter_;
@@ -63,28 +67,34 @@ NoteTitles NoteListing::takeTitles()
     if (!ends.empty())
         ends.back() = foundUsed_;
     titles.ends = std::move(ends);
-    found_.reset();
-    foundSize_ = 0;
+    found_ = std::string();
     foundUsed_ = 0;
-    usedAfter_.clear();
+    usedAfter_ = std::vector<std::size_t>();
     return titles;
+}
+
+void NoteListing::makeRoom(std::size_t titles, std::size_t bytes)
+{
+    // At least double, or a walk of many folders would copy the titles found
+    // so far once for every folder.
+    os::reserveLarge(usedAfter_, titles);
+    if (found_.size() - foundUsed_ >= bytes)
+        return;
+    const std::size_t grownSize =
+        found_.empty() ? bytes : std::max(found_.size() * 2, foundUsed_ + bytes);
+    std::string grown;
+    grown.reserve(grownSize);
+    os::preferLargePages(grown.data(), grownSize);
+    grown.resize(grownSize);
+    std::memcpy(grown.data() + grownSize - foundUsed_, found_.data() + found_.size() - foundUsed_,
+                foundUsed_);
+    found_ = std::move(grown);
 }
 
 void NoteListing::addTitle(std::string_view folders, std::string_view name)
 {
     const std::size_t size = folders.size() + name.size();
-    if (foundSize_ - foundUsed_ < size) {
-        // Not filled first: every byte is written before it is read.
-        const std::size_t grownSize =
-            std::max({foundSize_ * 2, foundUsed_ + size, std::size_t{4096}});
-        std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(grownSize);
-        if (foundUsed_ > 0)
-            std::memcpy(grown.get() + grownSize - foundUsed_,
-                        found_.get() + foundSize_ - foundUsed_, foundUsed_);
-        found_ = std::move(grown);
-        foundSize_ = grownSize;
-    }
-    char *start = found_.get() + foundSize_ - foundUsed_ - size;
+    char *start = found_.data() + found_.size() - foundUsed_ - size;
     std::memcpy(start, folders.data(), folders.size());
     std::memcpy(start + folders.size(), name.data(), name.size());
     foundUsed_ += size;
@@ -93,51 +103,67 @@ void NoteListing::addTitle(std::string_view folders, std::string_view name)
 
 void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
 {
+    // A folder that no title can lead into (a drive's name at the start) is
+    // not entered at all: counted as walked there, a folder that a link leads
+    // to would never be listed under the path that does lead into it.
+    if (!isValidFolders(titlePrefix))
+        return;
     os::FolderId id;
-    std::vector<os::FolderEntry> entries;
+    os::FolderEntries entries;
     if (!os::listFolder(path, id, entries))
         return;
     if (!visited_.insert(id).second)
         return;
-    const std::vector<const os::FolderEntry *> sorted = listingOrder(entries);
+    const std::vector<std::size_t> sorted = listingOrder(entries);
 
-    addNotes(sorted, titlePrefix);
+    addNotes(entries, sorted, titlePrefix);
 
-    for (const os::FolderEntry *entry : sorted) {
-        if (entry->isFolder && !entry->isHidden && isAddressable(entry->name))
-            visit(path + entry->name + os::kSeparator, titlePrefix + entry->name + '\\');
+    for (const std::size_t index : sorted) {
+        const os::FolderEntries::Entry &entry = entries.entries[index];
+        const std::string_view name = entries.name(index);
+        if (entry.isFolder && !entry.isHidden && isAddressable(name)) {
+            visit(path + std::string(name) + os::kSeparator,
+                  titlePrefix + std::string(name) + '\\');
+        }
     }
 }
 
-void NoteListing::addNotes(const std::vector<const os::FolderEntry *> &entries,
+void NoteListing::addNotes(const os::FolderEntries &entries, const std::vector<std::size_t> &sorted,
                            const std::string &titlePrefix)
 {
-    // A folder that no title can lead into lists none of its notes.
-    if (!isValidFolders(titlePrefix))
-        return;
     // Where only the extension's letter case differs (Report.TXT), a title
     // opens the file named exactly title + ".txt" if there is one, else the
     // first variant in listing order; list only the file it opens.
     // Looked up only for such a name: most folders hold none.
     std::set<std::string_view> names;
     std::set<std::string_view> variantStems;
-    for (const os::FolderEntry *entry : entries) {
-        const std::string_view name = entry->name;
-        if (entry->isFolder || !hasNoteExtension(name) || !isAddressable(name))
+    // The notes are picked first and copied after, so that their room is made
+    // once, exactly.
+    std::vector<std::string_view> stems;
+    os::reserveLarge(stems, sorted.size());
+    std::size_t bytes = 0;
+    for (const std::size_t index : sorted) {
+        const std::string_view name = entries.name(index);
+        if (entries.entries[index].isFolder || !hasNoteExtension(name) || !isAddressable(name))
             continue;
         const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
         if (name.substr(stem.size()) != kNoteExtension) {
             if (names.empty()) {
-                for (const os::FolderEntry *other : entries)
-                    names.insert(other->name);
+                for (std::size_t other = 0; other < entries.size(); ++other)
+                    names.insert(entries.name(other));
             }
             if (names.contains(std::string(stem) + std::string(kNoteExtension))
                 || !variantStems.insert(stem).second)
                 continue;
         }
-        if (isValidTitleIn(titlePrefix, stem))
-            addTitle(titlePrefix, stem);
+        if (isValidTitleIn(titlePrefix, stem)) {
+            stems.push_back(stem);
+            bytes += titlePrefix.size() + stem.size();
+        }
     }
+    makeRoom(stems.size(), bytes);
+    for (const std::string_view stem : stems)
+        addTitle(titlePrefix, stem);
 }
 
 } // namespace store::core

@@ -3,9 +3,9 @@
 #include "store/NoteTitles.h"
 #include "store/os/Os.h"
 
-#include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store::core {
@@ -15,9 +15,10 @@ namespace store::core {
 // first; takeTitles() hands them back in the reverse of that order, which is
 // the order the list shows.
 //
-// Every real folder is walked once at most, whichever path leads to it first:
-// links that lead back up the tree, or that meet again further down, would
-// otherwise make the walk endless or make it grow with every level of links.
+// Every real folder is walked once at most, under the first path to it that a
+// title can take; a folder that no title leads into is not entered. Links that
+// lead back up the tree, or that meet again further down, would otherwise make
+// the walk endless or make it grow with every level of links.
 class NoteListing {
 public:
     explicit NoteListing(const std::string &folder);
@@ -28,9 +29,12 @@ public:
 
 private:
     void visit(const std::string &path, const std::string &titlePrefix);
-    void addNotes(const std::vector<const os::FolderEntry *> &entries,
+    void addNotes(const os::FolderEntries &entries, const std::vector<std::size_t> &sorted,
                   const std::string &titlePrefix);
 
+    // Room in front for `titles` more titles of `bytes` together.
+    void makeRoom(std::size_t titles, std::size_t bytes);
+    // Needs the room made first.
     void addTitle(std::string_view folders, std::string_view name);
 
     // The titles packed from the back of found_ to its front, each new one
@@ -38,8 +42,7 @@ private:
     // order the walk finds them. The last foundUsed_ bytes of found_ hold them;
     // for each title in the walk's order, how many bytes were used once it
     // was added.
-    std::unique_ptr<char[]> found_;
-    std::size_t foundSize_ = 0;
+    std::string found_;
     std::size_t foundUsed_ = 0;
     std::vector<std::size_t> usedAfter_;
     std::set<os::FolderId> visited_;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "store/core/NoteCost.h"
+
+#include <algorithm>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -23,15 +27,11 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
-// The largest note file that reading takes on. The note window holds a note
-// as UTF-16 text with its layout beside the gathered lines: at its peak about
-// six bytes of memory for each byte of the file (a 20 MB note, the size that
-// opening is measured with, takes 124 MB more), and opening takes time in
-// proportion. 256 MiB is twelve times that size; a note just under it opened,
-// at a peak of 1.6 GB, in a few minutes on a busy machine. Much beyond it (a
-// sparse file of gigabytes, say) reading would only end in an exhausted
-// memory, or after a quarter of an hour.
-inline constexpr std::uint64_t kMaxNoteBytes = std::uint64_t{256} << 20;
+// The largest note file that reading takes on: no file larger than this can
+// weigh little enough for the note window to open it (core/NoteCost.h), so it
+// is refused before a byte is read. Much beyond it (a sparse file of
+// gigabytes, say) reading would only end in an exhausted memory.
+inline constexpr std::uint64_t kMaxNoteBytes = core::kMaxNoteWeight;
 
 // The process environment as "name=value" entries in UTF-8, in the order the
 // system keeps them. Never throws (except std::bad_alloc).
@@ -53,6 +53,32 @@ inline void createDataFolder(const std::string &) noexcept {}
 void createDataFolder(const std::string &path) noexcept;
 #endif
 
+// Asks the system to back the memory from `data` on with large pages, before
+// any of it is first written. Fresh memory is otherwise handed out one small
+// page at a time, each with a fault, and in a virtual machine a fault can
+// cost as much as reading a hundred folder entries: the buffers of a folder of
+// 200,000 notes took longer to fault in than the folder took to read. A hint
+// only: nothing changes where the system has no such pages. Never throws.
+#ifdef _WIN32
+inline void preferLargePages(void *, std::size_t) noexcept {}
+#else
+void preferLargePages(void *data, std::size_t bytes) noexcept;
+#endif
+
+// Reserves room for `count` items in `items`, at least double what it holds
+// (so that growing step by step stays linear), in large pages where the
+// system has them.
+template <typename Buffer>
+void reserveLarge(Buffer &items, std::size_t count)
+{
+    if (items.capacity() - items.size() >= count)
+        return;
+    const std::size_t old = items.capacity();
+    items.reserve(std::max(old * 2, items.size() + count));
+    if (items.capacity() != old)
+        preferLargePages(items.data(), items.capacity() * sizeof(*items.data()));
+}
+
 // Identity of a folder on its volume: device and inode on POSIX, volume serial
 // number and file id on Windows. Two paths that reach the same folder through
 // links give equal ids; the listing uses this to walk each folder once.
@@ -63,11 +89,36 @@ struct FolderId {
     friend auto operator<=>(const FolderId &, const FolderId &) = default;
 };
 
-struct FolderEntry {
-    std::string name;      // UTF-8, no separator
-    bool isFolder = false; // a folder, or a link that leads to one
-    bool isHidden = false; // a folder the listing must not enter: name starting
-                           // with a dot on POSIX, hidden or system attribute on Windows
+// The entries of one folder, packed: a folder may hold hundreds of thousands,
+// and a string of its own for each would cost an allocation per entry. The
+// names' bytes lie one after another in `names`; an entry's name starts where
+// the one before it ends.
+struct FolderEntries {
+    struct Entry {
+        std::size_t nameEnd = 0;
+        bool isFolder = false; // a folder, or a link that leads to one
+        bool isHidden = false; // a folder the listing must not enter: name starting
+                               // with a dot on POSIX, hidden or system attribute on Windows
+    };
+    std::string names; // UTF-8, no separator
+    std::vector<Entry> entries;
+
+    std::size_t size() const { return entries.size(); }
+    std::string_view name(std::size_t index) const
+    {
+        const std::size_t begin = index == 0 ? 0 : entries[index - 1].nameEnd;
+        return std::string_view(names).substr(begin, entries[index].nameEnd - begin);
+    }
+    void add(std::string_view name, bool isFolder, bool isHidden)
+    {
+        names.append(name);
+        entries.push_back(Entry{names.size(), isFolder, isHidden});
+    }
+    void clear()
+    {
+        names.clear();
+        entries.clear();
+    }
 };
 
 // Enumerates the folder `path` (which ends in kSeparator) into `entries`, in no
@@ -79,29 +130,58 @@ struct FolderEntry {
 // files: on Linux proc, sysfs, the /dev tmpfs and the like). Never throws
 // (except std::bad_alloc); an error in the middle of the enumeration ends it
 // with what was read so far.
-bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries);
+bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries);
 
 // Whether anything (file, folder, or a link, dangling or not) exists at `path`
 // under exactly that name as the file system matches names. On a file system
 // that ignores letter case "a.txt" exists when "A.TXT" does. Never throws.
 bool entryExists(const std::string &path) noexcept;
 
+// Whether `path` is a folder or a link that leads to one, as listFolder
+// tells it (isFolder). Never throws.
+bool leadsToFolder(const std::string &path) noexcept;
+
 // Creates the folder `path` (no trailing separator needed), one level only:
 // its parent must exist. The outcome is ignored: an existing folder, a missing
 // parent or a refusal all return silently. Never throws.
 void createFolder(const std::string &path) noexcept;
+
+// What a path led to at one moment: the file's identity on its volume (device
+// and inode on POSIX, volume serial number and file id on Windows), its size,
+// and the times of the last change of its bytes and of anything about it
+// (POSIX ctime, Windows ChangeTime; the system sets it, so a program that puts
+// the modification time back changes it all the same), in the system's units.
+// Equal stamps: no write reached the file in between, as far as the system's
+// clock can tell.
+struct FileStamp {
+    FolderId id;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    friend bool operator==(const FileStamp &, const FileStamp &) = default;
+};
+
+// The stamp of the file at `path`, links followed; false when it cannot be
+// told (nothing there, no access). One call to the system on POSIX. Never
+// throws.
+bool stampFile(const std::string &path, FileStamp &stamp) noexcept;
 
 // Reads the whole existing file at `path` and hands its bytes, in order and
 // unchanged, to `onBlock` in blocks of any size (large ones: a 20 MB file takes
 // a handful of calls). The file is opened for reading so that others may read
 // it but, where the system can enforce it, not write it meanwhile.
 // Throws EInOutError when opening or reading fails (a missing file is 2; a
-// missing folder on the way is 3). Only a plain file is read: a folder, a device
-// or a pipe is refused with 5 before a byte is read, and a file larger than
-// kMaxNoteBytes (or growing past it while read) with 8, not enough memory. Blocks
-// handed over before a failure stay handed over. The file is closed before any
+// missing folder on the way is 3; a file in use by another process, on POSIX
+// a lease that the other program does not give up within a second, is 5).
+// Only a plain file is read: a folder, a device or a pipe is refused with 5
+// before a byte is read, and a file larger than kMaxNoteBytes (or growing past
+// it while read) with 8, not enough memory. Blocks handed over before a
+// failure stay handed over. The file is closed before any
 // exception leaves, also one thrown by `onBlock`, which passes through unchanged.
-void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock);
+// When `stamp` is given, it receives the stamp of the file opened, as it stood
+// before the first byte was read.
+void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
+              FileStamp *stamp = nullptr);
 
 // Makes the file at `path` hold exactly the concatenation of `parts`, replacing
 // it in one step:
@@ -116,22 +196,40 @@ void readFile(const std::string &path, const std::function<void(std::string_view
 //   of our own temporary files, and only where no running save can own them
 //   (POSIX: the process named in it is gone; Windows: not open and older than
 //   any save takes);
-// - an existing file keeps its permissions, its extended attributes with its
-//   access control list, and its owner where allowed; where any of these cannot
-//   be carried over, the new file gets only the owner's permissions, so that a
-//   save never grants anyone more than the old file did. A file that is a
-//   symbolic link stays a link and its final target gets the bytes;
-// - an existing file that may not be written (read-only, in use) is refused
-//   with code 5 and stays untouched;
+// - an existing file keeps its owner, group, permissions and extended
+//   attributes with its access control list, exactly (none that the folder
+//   would give a new file), and all its names. Where a new file cannot have
+//   all of that (another user's file, a second hard link, an attribute that
+//   needs a privilege), the bytes are written into the file itself instead
+//   (POSIX): a copy of its old bytes beside it, flushed to disk first, keeps
+//   the old text whole until the new one is on disk and is removed after; a
+//   failure part-way puts the old bytes back. The copy is named after the
+//   note with "~" before ".txt", so that after a crash part-way the listing
+//   shows it. A file that is a symbolic link stays a link and its final
+//   target gets the bytes;
+// - an existing file that may not be written is refused with code 5 and stays
+//   untouched: read-only (no write bit on POSIX, for root as well), in use
+//   (POSIX: a lease that another program does not give up within a second), or
+//   one that must be written in place but may not be read;
 // - a missing folder on the way gives code 3; a full disk, a quota or a file
 //   size limit, or a write that stores fewer bytes than asked gives 101.
 // On every failure the file at `path` stays exactly as it was and no temporary
 // file is left behind. Throws EInOutError.
 void replaceFile(const std::string &path, std::span<const std::string_view> parts);
 
+// Creates the file at `path` holding exactly the concatenation of `parts`, in
+// the same safe way as replaceFile (complete and flushed before it gets its
+// name), but never in the place of anything: false, with nothing created, when
+// something exists at `path` already. It gets the access of the file at
+// `accessOf` (as replaceFile keeps it), where that file exists. A missing
+// folder on the way gives code 3, a full disk 101. Throws EInOutError.
+bool createFile(const std::string &path, std::span<const std::string_view> parts,
+                const std::string &accessOf);
+
 // Deletes the file at `path`. The outcome is ignored: a missing, read-only or
 // busy file stays as it is (POSIX would let a read-only file go along with its
-// folder's permission; it is kept as Windows keeps it). Never throws.
+// folder's permission, and root any file; a file without a write bit is kept
+// as Windows keeps a read-only file). Never throws.
 void deleteFile(const std::string &path) noexcept;
 
 } // namespace store::os

@@ -3,12 +3,15 @@
 
 #include "store/EInOutError.h"
 #include "store/os/PosixErrors.h"
+#include "store/os/PosixStamp.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace store::os {
@@ -28,12 +32,23 @@ constexpr std::size_t kReadBlock = 1 << 20;
 constexpr int kMaxLinkHops = 40;
 constexpr std::string_view kTempPrefix = ".zimrel-";
 constexpr std::string_view kTempSuffix = ".tmp";
+// How long opening a note waits for another program to give up its lease.
+constexpr auto kLeaseWait = std::chrono::seconds(1);
 
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd = -1) : fd_(fd) {}
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
+    FileDescriptor(FileDescriptor &&other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileDescriptor &operator=(FileDescriptor &&other) noexcept
+    {
+        if (this != &other) {
+            close();
+            std::swap(fd_, other.fd_);
+        }
+        return *this;
+    }
     ~FileDescriptor() { close(); }
 
     int get() const { return fd_; }
@@ -64,9 +79,92 @@ std::string folderOf(const std::string &path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string nameOf(const std::string &path)
+{
+    return path.substr(folderOf(path).size());
+}
+
 const char *folderArgument(const std::string &folder)
 {
     return folder.empty() ? "." : folder.c_str();
+}
+
+// The folder of a note, opened once: every file of a save is named relative to
+// it, so that a note whose path is as long as the system takes (and can be
+// read) can be saved, although our own names beside it are longer.
+class Folder {
+public:
+    Folder(const std::string &folder, const std::string &errorPath)
+    {
+        fd_.reset(::open(folderArgument(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        readable_ = fd_.isOpen();
+#ifdef O_PATH
+        // A folder that may be written but not listed still takes notes.
+        if (!readable_ && errno == EACCES)
+            fd_.reset(::open(folderArgument(folder), O_PATH | O_DIRECTORY | O_CLOEXEC));
+#endif
+        if (!fd_.isOpen())
+            throwForErrno(errno, errorPath);
+    }
+
+    int fd() const
+    {
+        return fd_.get();
+    }
+
+    // Names are only durable once the folder itself is flushed. A failure here
+    // is not a failed save: the bytes are in place by then.
+    void flush() const
+    {
+        if (readable_)
+            ::fsync(fd_.get());
+    }
+
+private:
+    FileDescriptor fd_;
+    bool readable_ = false;
+};
+
+void sleepFor(std::chrono::nanoseconds span)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+    timespec wait{static_cast<time_t>(seconds.count()),
+                  static_cast<long>((span - seconds).count())};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+// Opens the existing note `name` in `dir` (AT_FDCWD for a full path). The open
+// does not block: a pipe may have taken the place of the plain file looked at
+// before, and opening a pipe waits for its other end. A lease that another
+// program holds (a file server that caches the note for its client) fails such
+// an open with EWOULDBLOCK and asks that program to give the note up; one that
+// does is waited for a moment, one that does not keeps the note in use by
+// another process: code 5, as a sharing violation is on Windows.
+FileDescriptor openNote(int dir, const char *name, int flags, const std::string &errorPath)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + kLeaseWait;
+    auto pause = std::chrono::nanoseconds(std::chrono::milliseconds(5));
+    for (;;) {
+        FileDescriptor file(::openat(dir, name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (file.isOpen())
+            return file;
+        if (errno != EWOULDBLOCK)
+            throwForErrno(errno, errorPath);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= giveUp)
+            throw EInOutError(IoError::AccessDenied);
+        sleepFor(std::min<std::chrono::nanoseconds>(pause, giveUp - now));
+        pause *= 2;
+    }
+}
+
+// For a descriptor of openNote known to lead to a plain file: reads and writes
+// of it wait as usual.
+void makeBlocking(int fd, const std::string &errorPath)
+{
+    if (::fcntl(fd, F_SETFL, 0) != 0)
+        throwForErrno(errno, errorPath);
 }
 
 // A note file that is a symbolic link stays one: its final target is the file
@@ -159,16 +257,42 @@ bool canLinkDescriptors()
 #endif
 }
 
+void writeAll(int fd, std::string_view bytes, off_t at, const std::string &errorPath)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), at);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            throwForErrno(errno, errorPath);
+        if (written == 0)
+            throw EInOutError(IoError::DiskFull);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        at += written;
+    }
+}
+
+// Writes `parts` one after the other from the start of `fd`; returns the size.
+off_t writeParts(int fd, std::span<const std::string_view> parts, const std::string &errorPath)
+{
+    off_t at = 0;
+    for (std::string_view part : parts) {
+        writeAll(fd, part, at, errorPath);
+        at += static_cast<off_t>(part.size());
+    }
+    return at;
+}
+
 // The new content on its way: a file beside the note, nameless where the
 // system can make one, otherwise under a name the listing never shows. Unless
 // committed it is gone again, whatever went wrong.
 class TempFile {
 public:
-    TempFile(const std::string &folder, const std::string &errorPath, mode_t mode)
+    TempFile(const Folder &folder, const std::string &errorPath, mode_t mode) : dir_(folder.fd())
     {
 #ifdef O_TMPFILE
         if (canLinkDescriptors()) {
-            fd_.reset(::open(folderArgument(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+            fd_.reset(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
             if (fd_.isOpen())
                 return;
             // Only a file system without nameless files falls back to a name.
@@ -177,12 +301,12 @@ public:
         }
 #endif
         for (int attempt = 0;; ++attempt) {
-            path_ = folder + tempName();
-            fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            name_ = tempName();
+            fd_.reset(::openat(dir_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
             if (fd_.isOpen())
                 break;
             if (errno != EEXIST || attempt == 100) {
-                path_.clear();
+                name_.clear();
                 throwForErrno(errno, errorPath);
             }
         }
@@ -191,96 +315,128 @@ public:
     TempFile &operator=(const TempFile &) = delete;
     ~TempFile()
     {
-        if (!committed_ && !path_.empty())
-            ::unlink(path_.c_str());
+        if (!committed_ && !name_.empty())
+            ::unlinkat(dir_, name_.c_str(), 0);
     }
 
     int fd() const { return fd_.get(); }
 
-    void write(std::span<const std::string_view> parts, const std::string &errorPath)
-    {
-        for (std::string_view part : parts) {
-            while (!part.empty()) {
-                const ssize_t written = ::write(fd_.get(), part.data(), part.size());
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written < 0)
-                    throwForErrno(errno, errorPath);
-                if (written == 0)
-                    throw EInOutError(IoError::DiskFull);
-                part.remove_prefix(static_cast<std::size_t>(written));
-            }
-        }
-    }
-
-    // Flushes the bytes and puts the file in the place of `target`. A nameless
+    // Flushes the bytes and puts the file in the place of `name`. A nameless
     // file first gets a name of ours beside it: link() cannot replace a file,
     // rename() can.
-    void commitAs(const std::string &target)
+    void commitAs(const std::string &name, const std::string &errorPath)
     {
         if (::fsync(fd_.get()) != 0)
-            throwForErrno(errno, target);
-        if (path_.empty())
-            giveName(target);
+            throwForErrno(errno, errorPath);
+        if (name_.empty())
+            giveName(errorPath);
         if (fd_.close() != 0)
-            throwForErrno(errno, target);
-        if (::rename(path_.c_str(), target.c_str()) != 0)
-            throwForErrno(errno, target);
+            throwForErrno(errno, errorPath);
+        if (::renameat(dir_, name_.c_str(), dir_, name.c_str()) != 0)
+            throwForErrno(errno, errorPath);
         committed_ = true;
     }
 
+    // Flushes the bytes and gives the file the name `name` in its folder unless
+    // something has that name already (false). link() never replaces anything;
+    // a temporary name goes again with this object.
+    bool commitAsNew(const std::string &name, const std::string &errorPath)
+    {
+        if (::fsync(fd_.get()) != 0)
+            throwForErrno(errno, errorPath);
+        int linked;
+        if (name_.empty()) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+            linked = ::linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW);
+        } else {
+            linked = ::linkat(dir_, name_.c_str(), dir_, name.c_str(), 0);
+        }
+        if (linked != 0 && errno == EEXIST)
+            return false;
+        if (linked != 0)
+            throwForErrno(errno, errorPath);
+        if (fd_.close() != 0)
+            throwForErrno(errno, errorPath);
+        return true;
+    }
+
 private:
-    void giveName(const std::string &target)
+    void giveName(const std::string &errorPath)
     {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-        const std::string folder = folderOf(target);
         for (int attempt = 0;; ++attempt) {
-            std::string path = folder + tempName();
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                path_ = std::move(path);
+            std::string name = tempName();
+            if (::linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                name_ = std::move(name);
                 return;
             }
             if (errno != EEXIST || attempt == 100)
-                throwForErrno(errno, target);
+                throwForErrno(errno, errorPath);
         }
     }
 
-    std::string path_; // empty while the file has no name
+    int dir_;
+    std::string name_; // empty while the file has no name
     FileDescriptor fd_;
     bool committed_ = false;
 };
 
-// The names and values of a file's extended attributes; false when they
-// cannot be read. A file system without them has none to copy.
-bool copyExtendedAttributes(const std::string &from, int to)
+// The names of a file's extended attributes, each ending in NUL; false when
+// they cannot be read. A file system without them has none.
+bool attributeNames(int fd, std::vector<char> &names)
 {
-    std::vector<char> names;
     for (int attempt = 0;; ++attempt) {
-        const ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
-        if (size < 0)
-            return errno == ENOTSUP;
-        if (size == 0)
-            return true;
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size <= 0) {
+            names.clear();
+            return size == 0 || errno == ENOTSUP;
+        }
         names.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::listxattr(from.c_str(), names.data(), names.size());
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<std::size_t>(got));
-            break;
+            return true;
         }
         if (errno != ERANGE || attempt == 3)
             return false;
     }
+}
+
+bool hasName(const std::vector<char> &names, std::string_view name)
+{
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        if (name == names.data() + at)
+            return true;
+    }
+    return false;
+}
+
+// Makes the extended attributes of `to` those of `from`, exactly: the access
+// control list among them, and none that `to` got from elsewhere (a folder's
+// default access control list gives every new file one). False where that
+// could not be done.
+bool copyExtendedAttributes(int from, int to)
+{
+    std::vector<char> names;
+    std::vector<char> present;
+    if (!attributeNames(from, names) || !attributeNames(to, present))
+        return false;
     bool allCopied = true;
+    for (std::size_t at = 0; at < present.size(); at += std::strlen(present.data() + at) + 1) {
+        const char *name = present.data() + at;
+        if (!hasName(names, name) && ::fremovexattr(to, name) != 0)
+            allCopied = false;
+    }
     std::vector<char> value;
     for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
         const char *name = names.data() + at;
-        const ssize_t size = ::getxattr(from.c_str(), name, nullptr, 0);
+        const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
         if (size < 0) {
             allCopied = false;
             continue;
         }
         value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::getxattr(from.c_str(), name, value.data(), value.size());
+        const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
         if (got < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
             allCopied = false;
     }
@@ -288,37 +444,167 @@ bool copyExtendedAttributes(const std::string &from, int to)
 }
 
 // Gives the new file `to` what belongs to the note rather than to its text:
-// owner, extended attributes (the access control list among them) and mode.
-// The text matters more than these, so nothing here fails the save; but where
-// something cannot be carried over, only the owner's permissions remain. With
-// an access control list the group bits are its mask, so the old mode alone on
-// a file without the list would grant the owning group the mask's rights; a
-// new owner or group would get rights meant for another.
-void copyAccess(const std::string &from, const struct stat &old, int to)
+// owner and group, extended attributes (the access control list among them)
+// and mode, all exactly as the old file `from` has them. False where any of it
+// cannot be carried over: the new file must then not take the note's place.
+bool copyAccess(int from, const struct stat &old, int to)
 {
     // Owner first: changing it clears the set-id bits that fchmod restores.
-    bool allKept = ::fchown(to, old.st_uid, old.st_gid) == 0;
-    if (!allKept) {
+    if (::fchown(to, old.st_uid, old.st_gid) != 0) {
         struct stat now {};
-        allKept = ::fstat(to, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
+        if (::fstat(to, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+            return false;
     }
-    allKept = copyExtendedAttributes(from, to) && allKept;
-    const mode_t mode = allKept ? old.st_mode & 07777 : old.st_mode & S_IRWXU;
-    [[maybe_unused]] const int moded = ::fchmod(to, mode);
+    // With an access control list the group bits are its mask: the mode goes
+    // last, so that list and mode agree as they did.
+    if (!copyExtendedAttributes(from, to) || ::fchmod(to, old.st_mode & 07777) != 0)
+        return false;
+    // Set-id and sticky bits may be dropped silently where not allowed.
+    if ((old.st_mode & 07000) == 0)
+        return true;
+    struct stat now {};
+    return ::fstat(to, &now) == 0 && (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-// Renames are only durable once the folder itself is flushed. The note is in
-// place by now, so a failure here is not a failed save.
-void flushFolder(const std::string &folder)
+// The copy of the old bytes that a save in place keeps beside the note, named
+// after it ("plan~.txt" for "plan.txt"), so that the listing shows it, should
+// a crash or power cut leave it there, as a note of its own. For the saving
+// user alone; it goes away with the save.
+class OldCopy {
+public:
+    OldCopy(const Folder &folder, const std::string &noteName, const std::string &errorPath)
+        : dir_(folder.fd())
+    {
+        constexpr std::size_t kMaxName = 255;
+        std::string stem = noteName;
+        std::string extension;
+        if (stem.size() >= 4 && ::strncasecmp(stem.c_str() + stem.size() - 4, ".txt", 4) == 0) {
+            extension = stem.substr(stem.size() - 4);
+            stem.resize(stem.size() - 4);
+        }
+        for (int attempt = 1;; ++attempt) {
+            const std::string mark = attempt == 1 ? "~" : '~' + std::to_string(attempt);
+            std::string base = stem;
+            // Cut where a character begins, not within its UTF-8 bytes.
+            while (!base.empty() && base.size() + mark.size() + extension.size() > kMaxName) {
+                do
+                    base.pop_back();
+                while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0x80);
+                if (!base.empty() && (static_cast<unsigned char>(base.back()) & 0x80) != 0)
+                    base.pop_back();
+            }
+            name_ = base + mark + extension;
+            fd_.reset(::openat(dir_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+            if (fd_.isOpen())
+                return;
+            if (errno != EEXIST || attempt == 100) {
+                name_.clear();
+                throwForErrno(errno, errorPath);
+            }
+        }
+    }
+    OldCopy(const OldCopy &) = delete;
+    OldCopy &operator=(const OldCopy &) = delete;
+    ~OldCopy()
+    {
+        if (!kept_)
+            ::unlinkat(dir_, name_.c_str(), 0);
+    }
+
+    int fd() const { return fd_.get(); }
+    // Where the note could not be given back its old bytes, the copy stays.
+    void keep() { kept_ = true; }
+
+private:
+    int dir_;
+    std::string name_;
+    FileDescriptor fd_;
+    bool kept_ = false;
+};
+
+// Copies all of `from` (from its start) to the start of `to`; returns the size.
+off_t copyBytes(int from, int to, const std::string &errorPath)
 {
-    FileDescriptor dir(::open(folderArgument(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.isOpen())
-        ::fsync(dir.get());
+    std::vector<char> buffer(kReadBlock);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throwForErrno(errno, errorPath);
+        if (got == 0)
+            return at;
+        writeAll(to, std::string_view(buffer.data(), static_cast<std::size_t>(got)), at, errorPath);
+        at += got;
+    }
+}
+
+void flushFile(int fd, const std::string &errorPath)
+{
+    if (::fsync(fd) != 0)
+        throwForErrno(errno, errorPath);
+}
+
+// Writes the new text over the note's own bytes: for a note that no new file
+// can stand in for (another's note shared through its group, another name of
+// it by a hard link, an access control list or attribute we may not set), as
+// careful editors do. Before the first byte changes, the old bytes are copied
+// beside the note and flushed to disk: a crash or a power cut part-way leaves
+// the old text whole in that copy, or the new text whole in the note. A
+// failure part-way puts the old bytes back. The copy goes once the new text is
+// on disk.
+void writeInPlace(const Folder &folder, const std::string &name, int note, const struct stat &old,
+                  std::span<const std::string_view> parts, const std::string &errorPath)
+{
+    // The copy needs the old bytes: a note we may write but not read cannot
+    // be kept safe, and stays as it is.
+    const FileDescriptor source = openNote(folder.fd(), name.c_str(), O_RDONLY, errorPath);
+    struct stat now {};
+    if (::fstat(source.get(), &now) != 0)
+        throwForErrno(errno, errorPath);
+    // Another program replaced the note since it was looked at: in use.
+    if (now.st_dev != old.st_dev || now.st_ino != old.st_ino)
+        throw EInOutError(IoError::AccessDenied);
+    makeBlocking(note, errorPath);
+
+    OldCopy copy(folder, name, errorPath);
+    const off_t oldSize = copyBytes(source.get(), copy.fd(), errorPath);
+    flushFile(copy.fd(), errorPath);
+    folder.flush();
+
+    off_t newSize = 0;
+    for (std::string_view part : parts)
+        newSize += static_cast<off_t>(part.size());
+#ifdef FALLOC_FL_KEEP_SIZE
+    // A full disk shows here, before the note is touched, where the file
+    // system can set the room aside.
+    if (newSize > oldSize && ::fallocate(note, FALLOC_FL_KEEP_SIZE, 0, newSize) != 0
+        && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+        throwForErrno(errno, errorPath);
+#endif
+    try {
+        writeParts(note, parts, errorPath);
+        if (::ftruncate(note, newSize) != 0)
+            throwForErrno(errno, errorPath);
+        flushFile(note, errorPath);
+    } catch (...) {
+        try {
+            copyBytes(copy.fd(), note, errorPath);
+            if (::ftruncate(note, oldSize) != 0)
+                throwForErrno(errno, errorPath);
+            flushFile(note, errorPath);
+        } catch (...) {
+            copy.keep();
+        }
+        throw;
+    }
 }
 
 } // namespace
 
-void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock)
+void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
+              FileStamp *stamp)
 {
     // Looked at before opening: opening a device can already do something.
     struct stat info {};
@@ -326,16 +612,17 @@ void readFile(const std::string &path, const std::function<void(std::string_view
         throwForErrno(errno, path);
     if (!S_ISREG(info.st_mode))
         throw EInOutError(IoError::AccessDenied);
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.isOpen())
-        throwForErrno(errno, path);
+    FileDescriptor file = openNote(AT_FDCWD, path.c_str(), O_RDONLY, path);
     if (::fstat(file.get(), &info) != 0)
         throwForErrno(errno, path);
     if (!S_ISREG(info.st_mode))
         throw EInOutError(IoError::AccessDenied);
+    makeBlocking(file.get(), path);
     const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
     if (size > kMaxNoteBytes)
         throw EInOutError(IoError::NotEnoughMemory);
+    if (stamp != nullptr)
+        *stamp = stampOf(info);
 
     std::vector<char> buffer(std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 4096,
                                                      kReadBlock));
@@ -361,28 +648,52 @@ void readFile(const std::string &path, const std::function<void(std::string_view
 void replaceFile(const std::string &path, std::span<const std::string_view> parts)
 {
     const std::string target = finalTarget(path);
+    const std::string name = nameOf(target);
+    const Folder folder(folderOf(target), target);
     struct stat existing {};
-    const bool exists = ::lstat(target.c_str(), &existing) == 0;
+    const bool exists = ::fstatat(folder.fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT)
         throwForErrno(errno, target);
+    FileDescriptor note;
     if (exists) {
         // rename() would replace a read-only file as long as its folder is
         // writable, and a device or folder by a plain file: refuse both first.
-        if (!S_ISREG(existing.st_mode))
+        // A file without a write bit is read-only for root as well, whom
+        // the open would let through: as a read-only file on Windows is.
+        if (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0)
             throw EInOutError(IoError::AccessDenied);
-        FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        if (!probe.isOpen())
-            throwForErrno(errno, target);
+        note = openNote(folder.fd(), name.c_str(), O_WRONLY, target);
     }
 
-    const std::string folder = folderOf(target);
-    removeStaleTempFiles(folder);
-    TempFile temp(folder, target, exists ? 0600 : 0666);
-    if (exists)
-        copyAccess(target, existing, temp.fd());
-    temp.write(parts, target);
-    temp.commitAs(target);
-    flushFolder(folder);
+    removeStaleTempFiles(folderOf(target));
+    if (!exists || existing.st_nlink == 1) {
+        TempFile temp(folder, target, exists ? 0600 : 0666);
+        if (!exists || copyAccess(note.get(), existing, temp.fd())) {
+            writeParts(temp.fd(), parts, target);
+            temp.commitAs(name, target);
+            folder.flush();
+            return;
+        }
+    }
+    writeInPlace(folder, name, note.get(), existing, parts, target);
+}
+
+bool createFile(const std::string &path, std::span<const std::string_view> parts,
+                const std::string &accessOf)
+{
+    const Folder folder(folderOf(path), path);
+    // For the saving user alone until it has the model's access, and so where
+    // that cannot be carried over.
+    TempFile temp(folder, path, 0600);
+    const FileDescriptor model(::open(finalTarget(accessOf).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat access {};
+    if (model.isOpen() && ::fstat(model.get(), &access) == 0 && S_ISREG(access.st_mode))
+        copyAccess(model.get(), access, temp.fd());
+    writeParts(temp.fd(), parts, path);
+    if (!temp.commitAsNew(nameOf(path), path))
+        return false;
+    folder.flush();
+    return true;
 }
 
 } // namespace store::os

@@ -1,9 +1,12 @@
 // Environment, folders and deletion on POSIX systems.
 #include "store/os/Os.h"
 
+#include "store/os/PosixStamp.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -55,12 +58,12 @@ struct FdCloser {
     void operator()(const int *fd) const { ::close(*fd); }
 };
 
-void addEntry(std::vector<FolderEntry> &entries, int dirFd, const char *name, unsigned char type)
+void addEntry(FolderEntries &entries, int dirFd, const char *name, unsigned char type)
 {
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
         return;
     const bool isFolder = leadsToFolder(dirFd, name, type);
-    entries.push_back(FolderEntry{name, isFolder, isFolder && name[0] == '.'});
+    entries.add(name, isFolder, isFolder && name[0] == '.');
 }
 
 // Whether the open folder belongs to one of the kernel's own file systems
@@ -126,7 +129,7 @@ std::string fallbackDataFolder()
     return withoutTrailingSlashes(homeFolder()) + "/.local/share";
 }
 
-bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries)
+bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
 {
     entries.clear();
     const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -147,8 +150,12 @@ bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> 
         const ssize_t got = ::getdents64(dirFd, buffer.get(), kBufferBytes);
         if (got <= 0)
             break;
-        // Some 32 bytes a record for names like "notitie 12.txt".
-        entries.reserve(entries.size() + std::size_t(got) / 32);
+        // Room for the batch at least doubles: reserving just the batch's
+        // share would copy every entry read so far on each batch, and a folder
+        // of 200,000 notes takes hundreds of batches. A record takes more
+        // bytes than its name, and at least 24.
+        reserveLarge(entries.names, std::size_t(got));
+        reserveLarge(entries.entries, std::size_t(got) / 24);
         for (ssize_t at = 0; at < got;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
             at += entry->d_reclen;
@@ -170,10 +177,38 @@ bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> 
     return true;
 }
 
+void preferLargePages([[maybe_unused]] void *data, [[maybe_unused]] std::size_t bytes) noexcept
+{
+#ifdef MADV_HUGEPAGE
+    // Only whole large pages inside the range; smaller buffers gain nothing.
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto begin =
+        (reinterpret_cast<std::uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 bool entryExists(const std::string &path) noexcept
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool stampFile(const std::string &path, FileStamp &stamp) noexcept
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return false;
+    stamp = stampOf(info);
+    return true;
+}
+
+bool leadsToFolder(const std::string &path) noexcept
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void createFolder(const std::string &path) noexcept
@@ -200,12 +235,15 @@ void createDataFolder(const std::string &path) noexcept
 void deleteFile(const std::string &path) noexcept
 {
     // unlink() asks only the folder; the note's own write permission decides,
-    // as it does on Windows. A link is deleted as a link: it has no permission
-    // of its own, and its target stays.
+    // as it does on Windows. A file without a write bit is read-only for root
+    // as well, whom the access check lets through. A link is deleted as a
+    // link: it has no permission of its own, and its target stays.
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0)
         return;
-    if (!S_ISLNK(info.st_mode) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    if (!S_ISLNK(info.st_mode)
+        && ((info.st_mode & 0222) == 0
+            || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
         return;
     ::unlink(path.c_str());
 }

@@ -227,6 +227,26 @@ bool replaceExisting(const std::wstring &target, const std::wstring &temp)
     }
 }
 
+std::int64_t timeOf(const LARGE_INTEGER &time)
+{
+    return static_cast<std::int64_t>(time.QuadPart);
+}
+
+// The stamp of an open file: its id and size, and the times of the last
+// change of its bytes and of anything about it.
+bool stampOf(HANDLE file, FileStamp &stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO times;
+    if (!GetFileInformationByHandle(file, &info)
+        || !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
+        return false;
+    stamp = FileStamp{FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow},
+                      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                      timeOf(times.LastWriteTime), timeOf(times.ChangeTime)};
+    return true;
+}
+
 } // namespace
 
 std::vector<std::string> environmentEntries()
@@ -249,7 +269,7 @@ std::string fallbackDataFolder()
     return std::string();
 }
 
-bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> &entries)
+bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
 {
     entries.clear();
     const std::optional<std::wstring> folder = widePath(path);
@@ -285,11 +305,8 @@ bool listFolder(const std::string &path, FolderId &id, std::vector<FolderEntry> 
         if (!utf8) // a lone surrogate: no title could open this file
             continue;
         const DWORD attributes = data.dwFileAttributes;
-        entries.push_back(FolderEntry{
-            std::move(*utf8),
-            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0,
-        });
+        entries.add(*utf8, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                    (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0);
     } while (FindNextFileW(find, &data));
     return true;
 }
@@ -299,6 +316,20 @@ bool entryExists(const std::string &path) noexcept
     try {
         const std::optional<std::wstring> wide = widePath(path);
         return wide && GetFileAttributesW(wide->c_str()) != INVALID_FILE_ATTRIBUTES;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool leadsToFolder(const std::string &path) noexcept
+{
+    try {
+        const std::optional<std::wstring> wide = widePath(path);
+        if (!wide)
+            return false;
+        const DWORD attributes = GetFileAttributesW(wide->c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES
+               && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     } catch (...) {
         return false;
     }
@@ -314,7 +345,22 @@ void createFolder(const std::string &path) noexcept
     }
 }
 
-void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock)
+bool stampFile(const std::string &path, FileStamp &stamp) noexcept
+{
+    try {
+        const std::optional<std::wstring> wide = widePath(path);
+        if (!wide)
+            return false;
+        Win32Handle file(CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        return file && stampOf(file.get(), stamp);
+    } catch (...) {
+        return false;
+    }
+}
+
+void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
+              FileStamp *stamp)
 {
     const std::wstring wide = widePathOrThrow(path);
     // Others may read the note meanwhile, but not change it under our feet.
@@ -331,6 +377,8 @@ void readFile(const std::string &path, const std::function<void(std::string_view
         throwLastError();
     if (static_cast<std::uint64_t>(size.QuadPart) > kMaxNoteBytes)
         throwWindowsError(ERROR_NOT_ENOUGH_MEMORY);
+    if (stamp != nullptr && !stampOf(file.get(), *stamp))
+        throwLastError();
     std::unique_ptr<char[]> buffer(new char[kBlockSize]);
     std::uint64_t total = 0;
     for (;;) {
@@ -385,6 +433,28 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throwLastError();
     temp.commit();
+}
+
+bool createFile(const std::string &path, std::span<const std::string_view> parts,
+                const std::string &)
+{
+    // A new file takes its access from the folder, as every new note does.
+    const std::wstring target = widePathOrThrow(path);
+    const std::wstring folder = folderOf(target);
+    TempFile temp(folder);
+    for (std::string_view part : parts)
+        writeAll(temp.handle(), part);
+    if (!FlushFileBuffers(temp.handle()) || !temp.close())
+        throwLastError();
+    // Without MOVEFILE_REPLACE_EXISTING the move never takes another file's place.
+    if (!MoveFileExW(temp.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+            return false;
+        throwWindowsError(error);
+    }
+    temp.commit();
+    return true;
 }
 
 void deleteFile(const std::string &path) noexcept

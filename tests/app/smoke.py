@@ -372,6 +372,30 @@ def sigterm(p, folder):
     expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"brood melk\r\n")
 
 
+def other_program_writes(p, folder):
+    # Another program writes the open note meanwhile, putting new files in its
+    # place and writing into it: the window's text is saved as the note, the
+    # other program's last text is kept beside it and listed, nothing is asked.
+    path = os.path.join(folder, "Boodschappen.txt")
+    p.pick("Boodschappen")
+    note = p.window("Boodschappen")
+    p.active(note)
+    writer = subprocess.Popen(
+        ["sh", "-c", 'for i in $(seq 1 20); do printf "telefoon %s\\n" $i >"$1.nieuw" && '
+         'mv "$1.nieuw" "$1"; printf "laptop %s\\n" $i >"$1"; sleep 0.05; done', "sh", path])
+    p.type("brood ")
+    p.text_area("Boodschappen", "brood melk")
+    expect("writer's exit code", writer.wait(timeout=TIMEOUT), 0)
+    close_and_expect_saved(p, note, path, b"brood melk\r\n")
+    kept = [name for name in os.listdir(folder) if name.startswith("Boodschappen (conflict ")]
+    expect("kept versions", len(kept), 1)
+    expect("kept version", read(os.path.join(folder, kept[0])), b"laptop 20\n")
+    wait_for("the kept version in the list",
+             lambda: kept[0][:-len(".txt")] in [a.get_name() for a in p.titles()], p.process)
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
 NOTES = {"Alfa.txt": b"a\r\n", "Boodschappen.txt": b"melk\r\n", "Werk/plan.txt": b"plan\r\n"}
 
 # name, walk, files in a notes folder under "localappdata" (None: no variable at all)
@@ -383,6 +407,7 @@ WALKS = [
     ("main window closed under the about window", close_main_under_about, NOTES),
     ("main window closed under the new-note window", close_main_under_new_note, NOTES),
     ("SIGTERM with a changed note", sigterm, NOTES),
+    ("another program writes the open note", other_program_writes, NOTES),
 ]
 
 

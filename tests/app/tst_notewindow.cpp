@@ -10,13 +10,20 @@
 #include "app/unit1.h"
 #include "app/unit3.h"
 #include "forms/TApplication.h"
+#include "store/core/NoteCost.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -71,6 +78,25 @@ void makeOld(const QString &file)
     if (!old.open(QIODevice::ReadWrite)
         || !old.setFileTime(longAgo, QFileDevice::FileModificationTime))
         qFatal("cannot date back %s", qPrintable(file));
+}
+
+// Another program writes the note's file while its window is open: by
+// putting a new file in its place, or by writing into the file itself.
+void changeOutside(const QString &file, const QByteArray &bytes, bool inPlace)
+{
+    const QString script = inPlace ? QStringLiteral("printf %s \"$2\" > \"$1\"")
+                                   : QStringLiteral("printf %s \"$2\" > \"$1.new\" && "
+                                                    "mv \"$1.new\" \"$1\"");
+    if (QProcess::execute("/bin/sh", {"-c", script, "sh", file, QString::fromUtf8(bytes)}) != 0)
+        qFatal("cannot change %s", qPrintable(file));
+}
+
+// The titles of notes that keep another program's version of `title`.
+QStringList keptVersionsOf(const QString &title, const QStringList &titles)
+{
+    const QRegularExpression kept("^" + QRegularExpression::escape(title)
+                                  + R"( \(conflict \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)$)");
+    return titles.filter(kept);
 }
 
 QTestEventList keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses)
@@ -410,6 +436,50 @@ private slots:
         QCOMPARE(memoText(), QString());
     }
 
+    void tooHeavyNoteIsRefusedUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("lineEnd");
+        QTest::newRow("LF") << QByteArray("\n");
+        QTest::newRow("CR LF") << QByteArray("\r\n");
+    }
+
+    // A note with one line more than the note window can open in reasonable
+    // time and memory is refused at once: the error report, and the text area
+    // neither given a line of it nor open to typing, as for a file too large.
+    void tooHeavyNoteIsRefusedUntouched()
+    {
+        QFETCH(QByteArray, lineEnd);
+        using namespace store::core;
+        const auto lines = kMaxNoteWeight / (kLineWeight + std::uint64_t(lineEnd.size())) + 1;
+        const QByteArray heavy = lineEnd.repeated(qsizetype(lines));
+        start({{"Goed", "goed\r\n"}, {"Zwaar", heavy}});
+        pick("Goed");
+        // The most the text area held at any change from here on.
+        int most = 0;
+        QTextDocument *document = Form3->Memo1->document();
+        const QMetaObject::Connection watch =
+            connect(document, &QTextDocument::contentsChanged,
+                    [&most, document] { most = std::max(most, document->characterCount()); });
+
+        auto report = support::answerNextDialog(support::clickButton("&OK"));
+        pick("Zwaar");
+
+        expectMessage(report, "Unknown Run-Time error : 008.\n\nPress OK to ignore and risk data "
+                              "corruption.\nPress Abort to kill the program.");
+        // Emptied, as every load begins, and given nothing after that: an empty
+        // document counts one character, the end of its one block.
+        disconnect(watch);
+        QCOMPARE(most, 1);
+        QCOMPARE(memoText(), QString());
+        QCOMPARE(QString::fromStdString(Form3->Caption()), QStringLiteral("Goed"));
+        QVERIFY(Form3->Memo1->isReadOnly());
+        QVERIFY(!Form3->Button1->isEnabled());
+        QTest::keyClicks(Form3->Memo1, "getypt");
+        QCOMPARE(memoText(), QString());
+        Form3->close();
+        QCOMPARE(notes_->bytesOf("Zwaar"), heavy);
+    }
+
     // A save on close that fails keeps the window open with the text; closing
     // again tries again.
     void failedSaveKeepsTheWindowOpen()
@@ -554,6 +624,85 @@ private slots:
         expectMessage(saved, kSaved);
         QVERIFY(Application->Terminated());
         QCOMPARE(notes_->bytesOf("Open"), QByteArray("meer tekst\r\n"));
+    }
+
+    // Nothing is asked and the usual message follows: the window's text is
+    // the note, and the other program's text a note of its own beside it,
+    // which the list shows.
+    void outsideChangeIsKeptBesideTheNote_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("inPlace");
+        for (const char *then : {"close", "pick", "end"}) {
+            QTest::addRow("%s, file replaced", then) << then << false;
+            QTest::addRow("%s, written in place", then) << then << true;
+        }
+    }
+
+    void outsideChangeIsKeptBesideTheNote()
+    {
+        QFETCH(QString, then);
+        QFETCH(bool, inPlace);
+        start({{"Plan", "oud\r\n"}, {"Ander", "a\r\n"}});
+        pick("Plan");
+        QTest::keyClicks(Form3->Memo1, "mijn ");
+        changeOutside(notes_->fileOf("Plan"), "van de telefoon\n", inPlace);
+
+        auto saved = support::answerNextDialog(support::clickButton("&OK"));
+        if (then == "close")
+            Form3->close();
+        else if (then == "pick")
+            pick("Ander");
+        else
+            Form1->close();
+
+        expectMessage(saved, kSaved);
+        QCOMPARE(notes_->bytesOf("Plan"), QByteArray("mijn oud\r\n"));
+        const QStringList files = QDir(notes_->folder()).entryList(QDir::Files);
+        QCOMPARE(files.size(), 3);
+        const QStringList kept = keptVersionsOf("Plan", listed());
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(notes_->bytesOf(kept.first()), QByteArray("van de telefoon\n"));
+    }
+
+    // No outside change: the same bytes as ever, and nothing beside them.
+    void unchangedFileGetsNothingBeside()
+    {
+        start({{"Plan", "oud\r\n"}});
+        pick("Plan");
+        QTest::keyClicks(Form3->Memo1, "mijn ");
+        auto saved = support::answerNextDialog(support::clickButton("&OK"));
+        Form3->close();
+        expectMessage(saved, kSaved);
+        QCOMPARE(QDir(notes_->folder()).entryList(QDir::Files), QStringList({"Plan.txt"}));
+        QCOMPARE(notes_->bytesOf("Plan"), QByteArray("mijn oud\r\n"));
+        QCOMPARE(listed(), QStringList({"Plan"}));
+    }
+
+    void deleteKeepsAnOutsideChange_data()
+    {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("file replaced") << false;
+        QTest::newRow("written in place") << true;
+    }
+
+    void deleteKeepsAnOutsideChange()
+    {
+        QFETCH(bool, inPlace);
+        start({{"Weg", "weg ermee\r\n"}});
+        pick("Weg");
+        changeOutside(notes_->fileOf("Weg"), "toch nog nodig\r\n", inPlace);
+
+        auto question = support::answerNextDialog(support::clickButton("&Yes"));
+        QTest::mouseClick(Form3->Button1, Qt::LeftButton);
+
+        QVERIFY(question->seen);
+        QVERIFY(!QFile::exists(notes_->fileOf("Weg")));
+        QVERIFY(!Form3->isVisible());
+        const QStringList kept = keptVersionsOf("Weg", listed());
+        QCOMPARE(listed(), kept);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(notes_->bytesOf(kept.first()), QByteArray("toch nog nodig\r\n"));
     }
 
     void failedLoadWritesNothingAfterwards_data()

@@ -10,6 +10,8 @@
 
 #include "store/NoteStore.h"
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -19,11 +21,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -159,6 +163,15 @@ public:
         return outcomeOf([&] { store::DeleteNoteFile(folder(), title); });
     }
 
+    // What the main window's list shows, its rows joined by ", ".
+    std::string list()
+    {
+        std::string rows;
+        for (const std::string &title : store::ListNoteTitles(folder()).strings())
+            rows += (rows.empty() ? "" : ", ") + title;
+        return "lists " + rows;
+    }
+
     // The notes folder on a small file system of its own, mounted in a private
     // mount namespace of the case's process, so that nothing stays mounted.
     std::string mountSmallFileSystem()
@@ -180,6 +193,31 @@ public:
 };
 
 std::string disposableText(char letter, std::size_t size) { return std::string(size, letter); }
+
+// The other program of a case, holding a lease on a note while the case acts.
+std::unique_ptr<LeaseHolder> leaseHolder;
+
+// The note, relative to the notes folder with '/' between names, whose full
+// path is `length` bytes long: folder names of 200 bytes down to it.
+std::string notePathOfLength(FaultTest &t, std::size_t length)
+{
+    const std::size_t base = t.notesPath().string().size() + 1;
+    const std::string name = "a.txt";
+    std::string relative;
+    while (base + relative.size() + 210 < length)
+        relative += std::string(200, 'd') + '/';
+    return relative + std::string(length - base - relative.size() - 1 - name.size(), 'e') + '/'
+           + name;
+}
+
+std::string titleOf(std::string relative)
+{
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    return relative.substr(0, relative.size() - 4);
+}
+
+// The longest path Linux takes, 4095 bytes and the terminating NUL.
+constexpr std::size_t kLongestPath = 4095;
 
 // The outcomes of steps taken one after the other (a braced list is evaluated
 // in order, unlike the operands of +).
@@ -204,7 +242,9 @@ const std::vector<FaultCase> kFaultCases = {
          t.put("a.txt", "oud\r\n");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.save("a", disposableText('n', 1 << 20)), t.read("a")}); },
+     [](FaultTest &t) {
+         return steps({t.save("a", disposableText('n', 1 << 20)), t.read("a")});
+     },
      "code 101 Disk Full; reads oud\r\n"},
     {"ReadOnlyFileSystem",
      [](FaultTest &t) {
@@ -255,7 +295,9 @@ const std::vector<FaultCase> kFaultCases = {
          ::mkfifo((t.notesPath() / "a.txt").c_str(), 0666);
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.read("a"), t.save("a", "nieuw")}); },
+     [](FaultTest &t) {
+         return steps({t.read("a"), t.save("a", "nieuw")});
+     },
      "code 5 Access denied; code 5 Access denied"},
     {"FolderNamedLikeANote",
      [](FaultTest &t) {
@@ -263,7 +305,9 @@ const std::vector<FaultCase> kFaultCases = {
          t.put("a.txt/b.txt", "binnen\r\n");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.read("a"), t.save("a", "nieuw"), t.remove("a")}); },
+     [](FaultTest &t) {
+         return steps({t.read("a"), t.save("a", "nieuw"), t.remove("a")});
+     },
      "code 5 Access denied; code 5 Access denied; ok"},
     // The link leads to the file a save would create: a save creates it.
     {"DanglingLinkNamedLikeANote",
@@ -272,7 +316,9 @@ const std::vector<FaultCase> kFaultCases = {
          fs::create_symlink("nergens.txt", t.notesPath() / "a.txt");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.read("a"), t.save("a", "nieuw"), t.read("a")}); },
+     [](FaultTest &t) {
+         return steps({t.read("a"), t.save("a", "nieuw"), t.read("a")});
+     },
      "code 2 File not found; ok; reads nieuw\r\n",
      {"Zimrel/nergens.txt"}},
     // Someone put the link there: the note is the file it leads to, and a
@@ -285,7 +331,9 @@ const std::vector<FaultCase> kFaultCases = {
          fs::create_symlink("../elders/doel.txt", t.notesPath() / "a.txt");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.read("a"), t.save("a", "nieuw"), t.read("a")}); },
+     [](FaultTest &t) {
+         return steps({t.read("a"), t.save("a", "nieuw"), t.read("a")});
+     },
      "reads oud\r\n; ok; reads nieuw\r\n",
      {"elders/doel.txt"}},
     // Reading would take all memory and a quarter of a minute: refused at once.
@@ -303,6 +351,22 @@ const std::vector<FaultCase> kFaultCases = {
          return seen + ", lines shown " + std::to_string(lines);
      },
      "code 8 Unknown Run-Time error : 008, lines shown 0"},
+    // 20 MB of bare line ends: twenty million empty lines, far more than the
+    // note window can hold. Refused with the first line past the limit; the
+    // lines before it never reach the text area.
+    {"TwentyMillionEmptyLines",
+     [](FaultTest &t) {
+         t.put("a.txt", std::string(20'000'000, '\n'));
+         return std::string();
+     },
+     [](FaultTest &t) {
+         int lines = 0;
+         const std::string seen = outcomeOf([&] {
+             store::ReadNoteFile(t.folder(), "a", [&lines](std::string_view) { ++lines; });
+         });
+         return seen + (lines < 20'000'000 ? ", not all lines read" : ", all lines read");
+     },
+     "code 8 Unknown Run-Time error : 008, not all lines read"},
     // Reading would never end; a save would have to replace a device.
     {"NoteLinkedToDevZero",
      [](FaultTest &t) {
@@ -310,7 +374,9 @@ const std::vector<FaultCase> kFaultCases = {
          fs::create_symlink("/dev/zero", t.notesPath() / "a.txt");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.read("a"), t.save("a", "nieuw")}); },
+     [](FaultTest &t) {
+         return steps({t.read("a"), t.save("a", "nieuw")});
+     },
      "code 5 Access denied; code 5 Access denied"},
     // Named users keep their rights, and the owning group gains none: the
     // access control list and its mask come along with the new text.
@@ -324,9 +390,33 @@ const std::vector<FaultCase> kFaultCases = {
              return std::string("setfacl cannot set an access control list here");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.save("a", "nieuw"), t.read("a")}); },
+     [](FaultTest &t) {
+         return steps({t.save("a", "nieuw"), t.read("a")});
+     },
      "ok; reads nieuw\r\n",
      {"Zimrel/a.txt"}},
+    // Paths that no title can take (a drive's name at the start) lead into
+    // "Werk" before its own name does; its notes are still listed under
+    // "Werk", and a note saved there shows up.
+    {"LinkNamedLikeADrive",
+     [](FaultTest &t) {
+         t.put("Werk/a.txt");
+         fs::create_directory_symlink("Werk", t.notesPath() / "C:");
+         return std::string();
+     },
+     [](FaultTest &t) { return steps({t.list(), t.save("Werk\\b", "nieuw"), t.list()}); },
+     "lists Werk\\a; ok; lists Werk\\b, Werk\\a",
+     {"Zimrel/Werk/b.txt"}},
+    {"FolderNamedLikeADriveLinkingBack",
+     [](FaultTest &t) {
+         t.put("Werk/a.txt");
+         t.put("D:oud/c.txt");
+         fs::create_directory_symlink("../Werk", t.notesPath() / "D:oud" / "terug");
+         return std::string();
+     },
+     [](FaultTest &t) { return steps({t.list(), t.save("Werk\\b", "nieuw"), t.list()}); },
+     "lists Werk\\a; ok; lists Werk\\b, Werk\\a",
+     {"Zimrel/Werk/b.txt"}},
     // The later save wins; neither fails, and nothing is mixed or left over.
     {"TwoProcessesSavingOneNote",
      [](FaultTest &t) {
@@ -358,6 +448,131 @@ const std::vector<FaultCase> kFaultCases = {
      },
      "saved; saved; one whole text",
      {"Zimrel/a.txt"}},
+    // Root may write anything; a note without a write bit stays read-only all
+    // the same, as a read-only file does on Windows.
+    {"ReadOnlyNoteAsRoot",
+     [](FaultTest &t) {
+         t.put("a.txt", "oud\r\n");
+         fs::permissions(t.notesPath() / "a.txt",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         return ::geteuid() == 0 ? std::string() : std::string("not run as root");
+     },
+     [](FaultTest &t) { return steps({t.save("a", "nieuw"), t.remove("a"), t.read("a")}); },
+     "code 5 Access denied; ok; reads oud\r\n"},
+    // The owner's note, shared with a group that may write it: saved by a
+    // member, it stays the owner's, with its group and mode.
+    {"SharedNoteOfAnotherUser",
+     [](FaultTest &t) {
+         const std::string why = t.openForUnprivileged();
+         const passwd *nobody = ::getpwnam("nobody");
+         if (nobody == nullptr)
+             return std::string("no user nobody");
+         t.put("a.txt", "oud\r\n");
+         if (::chown((t.notesPath() / "a.txt").c_str(), 0, nobody->pw_gid) != 0)
+             return std::string("cannot give the note to nobody's group");
+         fs::permissions(t.notesPath() / "a.txt", fs::perms::owner_read | fs::perms::owner_write
+                                                      | fs::perms::group_read
+                                                      | fs::perms::group_write);
+         return why;
+     },
+     [](FaultTest &t) {
+         return steps({asUnprivileged([&] { store::WriteNoteFile(t.folder(), "a", "nieuw"); }),
+                       t.read("a")});
+     },
+     "ok; reads nieuw\r\n",
+     {"Zimrel/a.txt"}},
+    // A new file in the folder would get the folder's default access control
+    // list: a note without a list of its own gains no reader by a save.
+    {"FolderWithADefaultAccessControlList",
+     [](FaultTest &t) {
+         const std::string why = t.openForUnprivileged();
+         t.put("a.txt", "oud\r\n");
+         fs::permissions(t.notesPath() / "a.txt",
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+         const std::string command =
+             "setfacl -d -m u:nobody:rw " + t.notesPath().string() + " 2>/dev/null";
+         if (std::system(command.c_str()) != 0)
+             return std::string("setfacl cannot set a default access control list here");
+         return why;
+     },
+     [](FaultTest &t) {
+         return steps(
+             {t.save("a", "nieuw"), asUnprivileged([&] { t.loadedText("a"); }), t.read("a")});
+     },
+     "ok; code 5 Access denied; reads nieuw\r\n",
+     {"Zimrel/a.txt"}},
+    // Another name of the note (a hard link) follows it.
+    {"NoteWithASecondName",
+     [](FaultTest &t) {
+         t.put("a.txt", "oud\r\n");
+         fs::create_hard_link(t.notesPath() / "a.txt", t.notesPath() / "b.txt");
+         return std::string();
+     },
+     [](FaultTest &t) {
+         return steps({t.save("a", "nieuw"), t.read("b"),
+                       std::to_string(fs::hard_link_count(t.notesPath() / "a.txt")) + " names"});
+     },
+     "ok; reads nieuw\r\n; 2 names",
+     {"Zimrel/a.txt", "Zimrel/b.txt"}},
+    // Written in place and the disk fills: the note gets its old bytes back.
+    {"DiskFullSavingInPlace",
+     [](FaultTest &t) {
+         std::string why = t.mountSmallFileSystem();
+         if (!why.empty()) {
+             ::signal(SIGXFSZ, SIG_IGN);
+             const rlimit limit{4096, 4096};
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+         }
+         t.put("a.txt", "oud\r\n");
+         fs::create_hard_link(t.notesPath() / "a.txt", t.notesPath() / "b.txt");
+         return std::string();
+     },
+     [](FaultTest &t) {
+         return steps({t.save("a", disposableText('n', 1 << 20)), t.read("a"), t.read("b")});
+     },
+     "code 101 Disk Full; reads oud\r\n; reads oud\r\n"},
+    // A file server caching the note for its client holds a lease on it:
+    // reading goes on, and a save finds the note in use.
+    {"NoteLeasedByAnotherProgram",
+     [](FaultTest &t) {
+         t.put("a.txt", "oud\r\n");
+         leaseHolder = std::make_unique<LeaseHolder>(t.notesPath() / "a.txt", F_RDLCK, false);
+         return leaseHolder->failure();
+     },
+     [](FaultTest &t) {
+         const std::string seen = steps({t.read("a"), t.save("a", "nieuw")});
+         leaseHolder.reset();
+         return seen;
+     },
+     "reads oud\r\n; code 5 Access denied"},
+    // A folder that may be written but not listed still takes notes.
+    {"WriteOnlyFolderAsAUser",
+     [](FaultTest &t) {
+         const std::string why = t.openForUnprivileged();
+         t.put("a.txt", "oud\r\n");
+         fs::permissions(t.notesPath() / "a.txt", fs::perms::all);
+         fs::permissions(t.notesPath(), fs::perms::all & ~(fs::perms::group_read
+                                                           | fs::perms::others_read));
+         return why;
+     },
+     [](FaultTest &t) {
+         return steps({asUnprivileged([&] { store::WriteNoteFile(t.folder(), "a", "nieuw"); }),
+                       asUnprivileged([&] { store::WriteNoteFile(t.folder(), "b", "nieuw"); }),
+                       t.read("a"), t.read("b")});
+     },
+     "ok; ok; reads nieuw\r\n; reads nieuw\r\n",
+     {"Zimrel/a.txt", "Zimrel/b.txt"}},
+    // The longest path the system takes: what can be read can be saved.
+    {"NoteWithTheLongestPath",
+     [](FaultTest &t) {
+         t.put(notePathOfLength(t, kLongestPath), "oud\r\n");
+         return std::string();
+     },
+     [](FaultTest &t) {
+         const std::string title = titleOf(notePathOfLength(t, kLongestPath));
+         return steps({t.read(title), t.save(title, "nieuw"), t.read(title), t.save(title, "oud")});
+     },
+     "reads oud\r\n; ok; reads nieuw\r\n; ok"},
 };
 
 TEST_P(FaultTest, UserSeesTheErrorAndNothingElseChanges)

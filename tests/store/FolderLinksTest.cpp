@@ -81,6 +81,22 @@ TEST_F(FolderLinksTest, LoopsOfLinksEndAtTheFirstFolderMetAgain)
     EXPECT_EQ(found.folders, 4u);
 }
 
+// A folder counts as walked only where its notes are listed: a path no title
+// can take (a drive's name at the start) is not entered, so that "Werk",
+// reached that way first, is still listed under its own name.
+TEST_F(FolderLinksTest, PathsNoTitleCanTakeAreNotWalked)
+{
+    put("Werk/a.txt");
+    put("D:oud/c.txt");
+    fs::create_directory_symlink("Werk", notesPath() / "C:");
+    fs::create_directory_symlink("../Werk", notesPath() / "D:oud" / "terug");
+
+    const Walk found = walk(folder());
+    EXPECT_EQ(found.titles, std::vector<std::string>{"Werk\\a"});
+    // The notes folder and Werk.
+    EXPECT_EQ(found.folders, 2u);
+}
+
 // The kernel's own folders hold no notes: never walked, however linked.
 TEST_F(FolderLinksTest, LinksIntoSystemFoldersAreNotWalked)
 {

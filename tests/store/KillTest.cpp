@@ -1,5 +1,6 @@
 // A save killed at any moment: the note is always one whole text, never a mix
-// or a cut, and the next save leaves no temporary file of ours behind.
+// or a cut, and the next save leaves no temporary file of ours behind. A note
+// written in place is whole, or else its old text is whole in the copy beside it.
 #ifndef _WIN32
 
 #include "NotesFolderTest.h"
@@ -11,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 #include <random>
 
@@ -18,25 +20,40 @@ namespace {
 
 constexpr int kKills = 300;
 
-class KillTest : public NotesFolderTest {};
+class KillTest : public NotesFolderTest {
+protected:
+    // Kills savers of the note "a" at random moments. `inPlace`: the note has a
+    // second name, b.txt, so that every save writes it in place.
+    void killSaves(bool inPlace);
+};
 
-TEST_F(KillTest, KilledSavesLeaveOneWholeTextAndNothingAfterTheNextSave)
+void KillTest::killSaves(bool inPlace)
 {
     // Texts of different sizes, so that a cut or a mix would show.
-    const std::vector<std::string> texts = {
+    std::vector<std::string> texts = {
         "kort",
         std::string(64 << 10, 'm'),
         std::string(1 << 20, 'l'),
     };
+    // In place a large text, so that kills land while the note itself is
+    // written as well, not only while its copy is made.
+    if (inPlace)
+        texts.push_back(std::string(4 << 20, 'g'));
     std::set<std::string> whole;
     for (const std::string &text : texts)
         whole.insert(text + "\r\n");
     store::WriteNoteFile(folder(), "a", texts[0]);
+    std::set<std::string> names = {"a.txt"};
+    if (inPlace) {
+        std::filesystem::create_hard_link(notesPath() / "a.txt", notesPath() / "b.txt");
+        names.insert("b.txt");
+    }
 
     std::mt19937 random(std::random_device{}());
     // Up to a few saves' time, so that kills land everywhere in a save.
-    std::uniform_int_distribution<long> delay(0, 20'000'000);
+    std::uniform_int_distribution<long> delay(0, inPlace ? 60'000'000 : 20'000'000);
     int leftOver = 0;
+    int cut = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         const pid_t saver = ::fork();
         if (saver == 0) {
@@ -51,22 +68,57 @@ TEST_F(KillTest, KilledSavesLeaveOneWholeTextAndNothingAfterTheNextSave)
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "the saver stopped by itself at kill " << kill << ", status " << status;
 
-        ASSERT_TRUE(whole.contains(bytesOf("a.txt"))) << "kill " << kill << " cut the note";
-        for (const std::string &name : namesIn())
-            leftOver += name.starts_with(".zimrel-") ? 1 : 0;
+        if (inPlace) {
+            // Killed part-way through the note, the copy beside it holds the
+            // old text whole; the user finds it listed and removes it.
+            const bool copied = namesIn().contains("a~.txt");
+            ASSERT_TRUE(whole.contains(bytesOf("a.txt"))
+                        || (copied && whole.contains(bytesOf("a~.txt"))))
+                << "kill " << kill << " cut the note and left no whole copy";
+            ASSERT_EQ(std::filesystem::hard_link_count(notesPath() / "a.txt"), 2u);
+            leftOver += copied ? 1 : 0;
+            if (!whole.contains(bytesOf("a.txt"))) {
+                // The user puts the old text back from the copy (in place, as
+                // the note has two names): the next save must start from a
+                // whole note for its own copy to be whole.
+                ++cut;
+                std::ofstream(notesPath() / "a.txt", std::ios::binary | std::ios::trunc)
+                    << bytesOf("a~.txt");
+            }
+            std::filesystem::remove(notesPath() / "a~.txt");
+        } else {
+            ASSERT_TRUE(whole.contains(bytesOf("a.txt"))) << "kill " << kill << " cut the note";
+            for (const std::string &name : namesIn())
+                leftOver += name.starts_with(".zimrel-") ? 1 : 0;
+        }
         // Every tenth round the next save comes from another note's save in
         // the same folder, which must tidy up as well.
-        const std::string title = kill % 10 == 0 ? "b" : "a";
+        const std::string title = kill % 10 == 0 ? "c" : "a";
         store::WriteNoteFile(folder(), title, texts[static_cast<std::size_t>(kill) % texts.size()]);
-        std::set<std::string> expected = {"a.txt"};
-        if (namesIn().contains("b.txt"))
-            expected.insert("b.txt");
+        std::set<std::string> expected = names;
+        if (namesIn().contains("c.txt"))
+            expected.insert("c.txt");
         ASSERT_EQ(namesIn(), expected) << "after the save that followed kill " << kill;
+        if (inPlace) {
+            ASSERT_EQ(bytesOf("b.txt"), bytesOf("a.txt")) << "after kill " << kill;
+        }
     }
-    // Not a condition: how many kills fell where a temporary file had a name.
-    RecordProperty("KillsThatLeftATemporaryFile", leftOver);
+    // Not a condition: how many kills fell where a file of the save was left.
+    RecordProperty("KillsThatLeftAFile", leftOver);
     std::cout << kKills << " kills survived; " << leftOver
-              << " left a temporary file that the next save removed\n";
+              << (inPlace ? " left the copy of the old text beside the note, " + std::to_string(cut)
+                                + " of them with the note cut\n"
+                          : std::string(" left a temporary file that the next save removed\n"));
+}
+
+TEST_F(KillTest, KilledSavesLeaveOneWholeTextAndNothingAfterTheNextSave)
+{
+    killSaves(false);
+}
+
+TEST_F(KillTest, KilledSavesInPlaceLeaveTheNoteOrItsOldCopyWhole)
+{
+    killSaves(true);
 }
 
 } // namespace

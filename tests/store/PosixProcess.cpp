@@ -4,8 +4,10 @@
 
 #include "store/EInOutError.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,6 +89,50 @@ std::string openToUnprivileged(const std::filesystem::path &folder,
             return failed;
         return ::access(folder.c_str(), W_OK | X_OK) == 0 ? "" : "cannot reach " + folder.string();
     });
+}
+
+LeaseHolder::LeaseHolder(const std::filesystem::path &file, int leaseType, bool letsGo)
+{
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        failure_ = "pipe failed";
+        return;
+    }
+    // The system asks a holder to give its lease up with SIGIO, which would
+    // end the process: it is waited for instead.
+    sigset_t asked;
+    ::sigemptyset(&asked);
+    ::sigaddset(&asked, SIGIO);
+    holder_ = ::fork();
+    if (holder_ == 0) {
+        ::close(channel[0]);
+        ::sigprocmask(SIG_BLOCK, &asked, nullptr);
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        std::string said = "y";
+        if (fd < 0 || ::fcntl(fd, F_SETLEASE, leaseType) != 0)
+            said = std::string("no lease on this file system: ") + std::strerror(errno);
+        if (::write(channel[1], said.data(), said.size()) < 0 || said != "y")
+            ::_exit(1);
+        for (int signal = 0;;) {
+            ::sigwait(&asked, &signal);
+            if (letsGo)
+                ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        }
+    }
+    ::close(channel[1]);
+    char buffer[256];
+    const ssize_t got = holder_ > 0 ? ::read(channel[0], buffer, sizeof buffer) : -1;
+    ::close(channel[0]);
+    if (got != 1 || buffer[0] != 'y')
+        failure_ = got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : "no holder";
+}
+
+LeaseHolder::~LeaseHolder()
+{
+    if (holder_ <= 0)
+        return;
+    ::kill(holder_, SIGKILL);
+    ::waitpid(holder_, nullptr, 0);
 }
 
 #endif

@@ -29,4 +29,24 @@ std::string asUnprivileged(const std::function<void()> &action);
 std::string openToUnprivileged(const std::filesystem::path &folder,
                                const std::filesystem::path &top);
 
+// Another program holding a lease on a file (F_SETLEASE), as a file server does
+// for a client that caches the file: a process of its own, gone with this
+// object. A read lease (F_RDLCK) stands against writers, a write lease
+// (F_WRLCK) against readers as well.
+class LeaseHolder {
+public:
+    // `letsGo`: whether the holder gives the lease up when the system asks it to.
+    LeaseHolder(const std::filesystem::path &file, int leaseType, bool letsGo);
+    ~LeaseHolder();
+    LeaseHolder(const LeaseHolder &) = delete;
+    LeaseHolder &operator=(const LeaseHolder &) = delete;
+
+    // Why no lease could be taken here, or an empty string.
+    const std::string &failure() const { return failure_; }
+
+private:
+    int holder_ = -1;
+    std::string failure_;
+};
+
 #endif

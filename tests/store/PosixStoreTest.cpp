@@ -8,6 +8,7 @@
 
 #include "store/NoteStore.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
@@ -52,10 +53,11 @@ TEST_F(UnprivilegedStoreTest, UnreadableNoteIsAccessDenied)
     EXPECT_EQ(asUnprivileged([&] { loadedText("a"); }), "code 5 Access denied");
 }
 
-// Where an extended attribute cannot be carried over (a security attribute
-// needs a privilege to set) or the owner cannot be kept, the new file gets the
-// owner's permissions alone: never more than the old file granted.
-TEST_F(UnprivilegedStoreTest, WhatCannotBeCarriedOverLeavesOnlyTheOwnersPermissions)
+// Where the new file cannot get exactly what the note has (a security
+// attribute needs a privilege to set; only root gives a file to another
+// owner), the note is written in place: it keeps its owner, mode and
+// attributes, and nothing is left beside it.
+TEST_F(UnprivilegedStoreTest, WhatCannotBeCarriedOverIsWrittenInPlace)
 {
     const passwd *nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
@@ -63,23 +65,65 @@ TEST_F(UnprivilegedStoreTest, WhatCannotBeCarriedOverLeavesOnlyTheOwnersPermissi
     put("vreemd.txt", "oud");
     const fs::path own = notesPath() / "eigen.txt";
     const fs::path foreign = notesPath() / "vreemd.txt";
-    fs::permissions(own, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
-                             | fs::perms::others_read);
+    const fs::perms ownMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                              | fs::perms::others_read;
+    fs::permissions(own, ownMode);
     ASSERT_EQ(::chown(own.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
     if (::setxattr(own.c_str(), "security.zimrel", "x", 1, 0) != 0)
         GTEST_SKIP() << "no security attributes here: " << std::strerror(errno);
-    fs::permissions(foreign, fs::perms::owner_read | fs::perms::owner_write
-                                 | fs::perms::group_read | fs::perms::group_write
-                                 | fs::perms::others_read | fs::perms::others_write);
+    const fs::perms foreignMode = fs::perms::owner_read | fs::perms::owner_write
+                                  | fs::perms::group_read | fs::perms::group_write
+                                  | fs::perms::others_read | fs::perms::others_write;
+    fs::permissions(foreign, foreignMode);
 
     EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "eigen", "nieuw"); }), "ok");
     EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "vreemd", "nieuw"); }), "ok");
-    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
-    EXPECT_EQ(permissionsOf(own), ownerOnly);
-    EXPECT_EQ(permissionsOf(foreign), ownerOnly);
+    EXPECT_EQ(permissionsOf(own), ownMode);
+    EXPECT_EQ(permissionsOf(foreign), foreignMode);
+    struct stat info {};
+    ASSERT_EQ(::stat(own.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, nobody->pw_uid);
+    ASSERT_EQ(::stat(foreign.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 0u);
+    char value[8] = {};
+    EXPECT_EQ(::getxattr(own.c_str(), "security.zimrel", value, sizeof value), 1);
     EXPECT_EQ(bytesOf("eigen.txt"), "nieuw\r\n");
     EXPECT_EQ(bytesOf("vreemd.txt"), "nieuw\r\n");
     EXPECT_EQ(namesIn(), (std::set<std::string>{"eigen.txt", "vreemd.txt"}));
+}
+
+// Another program's lease on a note: one that gives it up when asked is
+// waited for; one that keeps it keeps the note in use (code 5), for reading
+// under a write lease and for saving under any lease.
+TEST_F(PosixStoreTest, LeasedNoteIsInUseUntilTheOtherProgramLetsGo)
+{
+    struct Case {
+        const char *name;
+        int leaseType;
+        bool letsGo;
+        const char *sees;
+        const char *bytes;
+    };
+    const Case cases[] = {
+        {"write lease kept", F_WRLCK, false, "code 5 Access denied; code 5 Access denied", "oud"},
+        {"write lease given up", F_WRLCK, true, "ok; ok", "nieuw\r\n"},
+        {"read lease given up", F_RDLCK, true, "ok; ok", "nieuw\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        put("a.txt", "oud");
+        std::string seen;
+        {
+            const LeaseHolder holder(notesPath() / "a.txt", c.leaseType, c.letsGo);
+            if (!holder.failure().empty())
+                GTEST_SKIP() << holder.failure();
+            seen = outcomeOf([&] { loadedText("a"); }) + "; "
+                   + outcomeOf([&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+        }
+        EXPECT_EQ(seen, c.sees);
+        EXPECT_EQ(bytesOf("a.txt"), c.bytes);
+        EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
+    }
 }
 
 // A killed save can leave a temporary file of ours (killed on the way to its
@@ -124,19 +168,27 @@ TEST_F(PosixStoreTest, NextSaveRemovesTheTemporaryFilesOfGoneProcessesOnly)
     EXPECT_EQ(namesIn("sub"), std::set<std::string>{"b.txt"});
 }
 
+// Also where the note is written in place (it has a second name): the limit
+// is met part-way, and the old bytes go back.
 TEST_F(PosixStoreTest, FileSizeLimitIsDiskFullAndKeepsTheOldNote)
 {
-    put("a.txt", "oud\r\n");
-    const std::string outcome = inChild([&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        return outcomeOf(
-            [&] { store::WriteNoteFile(folder(), "a", std::string(100000, 'n')); });
-    });
-    EXPECT_EQ(outcome, "code 101 Disk Full");
-    EXPECT_EQ(bytesOf("a.txt"), "oud\r\n");
-    EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "in place" : "replaced");
+        put("a.txt", "oud\r\n");
+        if (secondName)
+            fs::create_hard_link(notesPath() / "a.txt", notesPath() / "b.txt");
+        const std::string outcome = inChild([&] {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return outcomeOf(
+                [&] { store::WriteNoteFile(folder(), "a", std::string(100000, 'n')); });
+        });
+        EXPECT_EQ(outcome, "code 101 Disk Full");
+        EXPECT_EQ(bytesOf("a.txt"), "oud\r\n");
+        EXPECT_EQ(fs::hard_link_count(notesPath() / "a.txt"), secondName ? 2u : 1u);
+        EXPECT_EQ(namesIn().size(), secondName ? 2u : 1u);
+    }
 }
 
 // Runs `action` with no file descriptor to spare, and gives them back before

@@ -2,6 +2,10 @@
 #include "StoreCases.h"
 
 #include "store/NoteStore.h"
+#include "store/core/NoteCost.h"
+
+#include <cstdint>
+#include <ostream>
 
 namespace {
 
@@ -66,5 +70,81 @@ TEST_F(ReadNoteFileBlocksTest, ErrorOfTheCallerPassesThrough)
     store::WriteNoteFile(folder(), "a", "drie");
     EXPECT_EQ(loadedText("a"), "drie\r\n");
 }
+
+// The limit of what a note may weigh, reached by lines alone and by the length
+// of one line, with either line end: a note at the limit is read whole, one
+// line or one character more is refused with code 8 before the text is whole.
+enum class Shape { EmptyLines, OneLine };
+
+struct WeightCase {
+    const char *name;
+    Shape shape;
+    const char *lineEnd;
+    std::int64_t pastTheLimit; // lines or characters past the most allowed
+};
+
+void PrintTo(const WeightCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// The most empty lines, or the longest single line, that a note may hold.
+std::uint64_t mostAllowed(Shape shape, std::uint64_t lineEndSize)
+{
+    using namespace store::core;
+    if (shape == Shape::EmptyLines)
+        return kMaxNoteWeight / (kLineWeight + lineEndSize);
+    return (kMaxNoteWeight - kLineWeight - lineEndSize) / (1 + kLongestLineWeight);
+}
+
+class ReadNoteFileWeightTest : public NotesFolderTest,
+                               public ::testing::WithParamInterface<WeightCase> {};
+
+TEST_P(ReadNoteFileWeightTest, ReadsUpToTheLimitAndRefusesPastIt)
+{
+    const WeightCase &c = GetParam();
+    const std::string lineEnd = c.lineEnd;
+    const std::uint64_t count = mostAllowed(c.shape, lineEnd.size()) + c.pastTheLimit;
+    std::string bytes;
+    std::uint64_t lines = 0;
+    if (c.shape == Shape::EmptyLines) {
+        for (std::uint64_t i = 0; i < count; ++i)
+            bytes += lineEnd;
+        lines = count;
+    } else {
+        bytes = std::string(count, 'x') + lineEnd;
+        lines = 1;
+    }
+    put("zwaar.txt", bytes);
+
+    std::uint64_t handedOver = 0;
+    const int code = errorCodeOf([&] {
+        store::ReadNoteFile(folder(), "zwaar", [&handedOver](std::string_view) { ++handedOver; });
+    });
+    if (c.pastTheLimit <= 0) {
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(handedOver, lines);
+    } else {
+        EXPECT_EQ(code, 8);
+        EXPECT_LT(handedOver, lines);
+    }
+}
+
+const WeightCase kWeightCases[] = {
+    {"EmptyLinesLfJustUnder", Shape::EmptyLines, "\n", -1},
+    {"EmptyLinesLfAtTheLimit", Shape::EmptyLines, "\n", 0},
+    {"EmptyLinesLfOver", Shape::EmptyLines, "\n", 1},
+    {"EmptyLinesCrLfJustUnder", Shape::EmptyLines, "\r\n", -1},
+    {"EmptyLinesCrLfAtTheLimit", Shape::EmptyLines, "\r\n", 0},
+    {"EmptyLinesCrLfOver", Shape::EmptyLines, "\r\n", 1},
+    {"EmptyLinesCrOver", Shape::EmptyLines, "\r", 1},
+    {"OneLineLfAtTheLimit", Shape::OneLine, "\n", 0},
+    {"OneLineLfOver", Shape::OneLine, "\n", 1},
+    {"OneLineCrLfAtTheLimit", Shape::OneLine, "\r\n", 0},
+    {"OneLineCrLfOver", Shape::OneLine, "\r\n", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadNoteFileWeightTest, ::testing::ValuesIn(kWeightCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,339 @@
+// Another program changes a note between its load and its save or deletion:
+// its bytes are kept as a note of their own, and an unchanged note costs
+// nothing more than before.
+#include "NotesFolderTest.h"
+
+#include "store/NoteStore.h"
+#include "store/core/ByteDigest.h"
+
+#ifndef _WIN32
+#include "PosixProcess.h"
+
+#include <sys/stat.h>
+#endif
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kLabel[] = "conflict";
+
+// Runs a change as another program would make it: in a process of its own
+// where the system has processes to spare.
+void byAnotherProcess(const std::function<void()> &change)
+{
+#ifdef _WIN32
+    change();
+#else
+    ASSERT_EQ(inChild([&] {
+                  change();
+                  return std::string("done");
+              }),
+              "done");
+#endif
+}
+
+void writeFile(const fs::path &path, const std::string &bytes, std::ios::openmode mode = {})
+{
+    std::ofstream(path, std::ios::binary | std::ios::out | mode) << bytes;
+}
+
+// The ways another program changes a note's file; whether the change left
+// other bytes in it.
+struct OutsideChange {
+    const char *name;
+    const char *bytes; // what the file holds afterwards
+    bool otherBytes;
+    void (*make)(const fs::path &file, const std::string &bytes);
+};
+
+void PrintTo(const OutsideChange &change, std::ostream *out)
+{
+    *out << change.name;
+}
+
+void replaceByRename(const fs::path &file, const std::string &bytes)
+{
+    const fs::path temp = file.parent_path() / ".sync-temp";
+    writeFile(temp, bytes);
+    fs::rename(temp, file);
+}
+
+void writeInPlace(const fs::path &file, const std::string &bytes)
+{
+    writeFile(file, bytes, std::ios::in); // in|out: the same file, not truncated
+    fs::resize_file(file, bytes.size());
+}
+
+// Same size, and the modification time put back as it was: only the system's
+// own change time (or the bytes) can tell.
+void writeInPlaceKeepingTheTime(const fs::path &file, const std::string &bytes)
+{
+    const fs::file_time_type before = fs::last_write_time(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    writeInPlace(file, bytes);
+    fs::last_write_time(file, before);
+}
+
+void touchOnly(const fs::path &file, const std::string &)
+{
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+}
+
+const OutsideChange kChanges[] = {
+    {"ReplacedByRename", "van de telefoon\r\n", true, replaceByRename},
+    {"WrittenInPlace", "ander en langer\r\n", true, writeInPlace},
+    {"WrittenInPlaceSameSizeTimePutBack", "OUD\r\n", true, writeInPlaceKeepingTheTime},
+    {"ReplacedBySameBytes", "oud\r\n", false, replaceByRename},
+    {"TimeChangedOnly", "oud\r\n", false, touchOnly},
+};
+
+class OtherVersionTest : public NotesFolderTest {
+protected:
+    store::NoteStamp load(const std::string &title)
+    {
+        store::NoteStamp stamp;
+        store::ReadNoteFile(
+            folder(), title, [](std::string_view) {}, &stamp);
+        return stamp;
+    }
+
+    fs::path fileOf(const std::string &relative) const
+    {
+        return notesPath() / fs::path(relative).make_preferred();
+    }
+
+    // The names in the notes folder besides `except`.
+    std::set<std::string> othersThan(const std::set<std::string> &except,
+                                     const std::string &relative = "") const
+    {
+        std::set<std::string> names = namesIn(relative);
+        for (const std::string &name : except)
+            names.erase(name);
+        return names;
+    }
+};
+
+bool isKeptTitle(const std::string &title, const std::string &of)
+{
+    static const std::regex pattern(R"( \(conflict \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)$)");
+    return title.starts_with(of) && std::regex_match(title.substr(of.size()), pattern);
+}
+
+class OutsideChangeTest : public OtherVersionTest,
+                          public ::testing::WithParamInterface<OutsideChange> {};
+
+TEST_P(OutsideChangeTest, SaveKeepsTheOtherBytesBesideTheNote)
+{
+    const OutsideChange &change = GetParam();
+    put("Plan.txt", "oud\r\n");
+    store::NoteStamp loaded = load("Plan");
+
+    byAnotherProcess([&] { change.make(fileOf("Plan.txt"), change.bytes); });
+    ASSERT_EQ(bytesOf("Plan.txt"), change.bytes);
+    const std::string kept = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
+    store::WriteNoteFile(folder(), "Plan", "mijn tekst\r\n");
+
+    EXPECT_EQ(bytesOf("Plan.txt"), "mijn tekst\r\n");
+    if (!change.otherBytes) {
+        EXPECT_EQ(kept, "");
+        EXPECT_EQ(namesIn(), std::set<std::string>{"Plan.txt"});
+        return;
+    }
+    EXPECT_TRUE(isKeptTitle(kept, "Plan")) << kept;
+    EXPECT_EQ(namesIn(), (std::set<std::string>{"Plan.txt", kept + ".txt"}));
+    EXPECT_EQ(bytesOf(kept + ".txt"), change.bytes);
+    const std::vector<std::string> titles = store::ListNoteTitles(folder()).strings();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), kept), 1);
+}
+
+// Deleting is the other way of doing away with the other program's text.
+TEST_P(OutsideChangeTest, DeleteKeepsTheOtherBytes)
+{
+    const OutsideChange &change = GetParam();
+    put("Plan.txt", "oud\r\n");
+    store::NoteStamp loaded = load("Plan");
+
+    byAnotherProcess([&] { change.make(fileOf("Plan.txt"), change.bytes); });
+    const std::string kept = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
+    store::DeleteNoteFile(folder(), "Plan");
+
+    if (!change.otherBytes) {
+        EXPECT_EQ(kept, "");
+        EXPECT_TRUE(namesIn().empty());
+        return;
+    }
+    EXPECT_EQ(namesIn(), std::set<std::string>{kept + ".txt"});
+    EXPECT_EQ(bytesOf(kept + ".txt"), change.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OutsideChangeTest, ::testing::ValuesIn(kChanges),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(OtherVersionTest, UnchangedFileKeepsNothingAndSavesTheSameBytes)
+{
+    put("Plan.txt", "oud\r\n");
+    store::NoteStamp loaded = load("Plan");
+    EXPECT_EQ(store::KeepOtherVersion(folder(), "Plan", loaded, kLabel), "");
+    store::WriteNoteFile(folder(), "Plan", "nieuw\r\n");
+    EXPECT_EQ(namesIn(), std::set<std::string>{"Plan.txt"});
+    EXPECT_EQ(bytesOf("Plan.txt"), "nieuw\r\n");
+}
+
+// Gone is not changed: there is nothing to keep, and the save makes the note anew.
+TEST_F(OtherVersionTest, RemovedFileKeepsNothing)
+{
+    put("Werk/plan.txt", "oud\r\n");
+    store::NoteStamp loaded = load("Werk\\plan");
+    byAnotherProcess([&] { fs::remove(fileOf("Werk/plan.txt")); });
+    EXPECT_EQ(store::KeepOtherVersion(folder(), "Werk\\plan", loaded, kLabel), "");
+    EXPECT_EQ(namesIn("Werk"), std::set<std::string>{});
+    byAnotherProcess([&] { fs::remove(fileOf("Werk")); });
+    EXPECT_EQ(store::KeepOtherVersion(folder(), "Werk\\plan", loaded, kLabel), "");
+}
+
+// The note kept lies beside the note, in its folder, and is listed there.
+TEST_F(OtherVersionTest, KeptNoteLiesInTheNotesOwnFolder)
+{
+    put("Werk/plan.txt", "oud\r\n");
+    store::NoteStamp loaded = load("Werk\\plan");
+    byAnotherProcess([&] { writeInPlace(fileOf("Werk/plan.txt"), "ander\r\n"); });
+    const std::string kept = store::KeepOtherVersion(folder(), "Werk\\plan", loaded, kLabel);
+    EXPECT_TRUE(isKeptTitle(kept, "Werk\\plan")) << kept;
+    EXPECT_EQ(othersThan({"plan.txt"}, "Werk"), std::set<std::string>{kept.substr(5) + ".txt"});
+    EXPECT_EQ(bytesOf("Werk/" + kept.substr(5) + ".txt"), "ander\r\n");
+}
+
+// A second save (after a failed one, say) keeps the same version no second
+// time; a change after it is kept again.
+TEST_F(OtherVersionTest, EachVersionIsKeptOnce)
+{
+    put("Plan.txt", "oud\r\n");
+    store::NoteStamp loaded = load("Plan");
+    byAnotherProcess([&] { replaceByRename(fileOf("Plan.txt"), "eerste\r\n"); });
+    const std::string first = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
+    ASSERT_NE(first, "");
+    EXPECT_EQ(store::KeepOtherVersion(folder(), "Plan", loaded, kLabel), "");
+    EXPECT_EQ(namesIn().size(), 2u);
+
+    byAnotherProcess([&] { writeInPlace(fileOf("Plan.txt"), "tweede\r\n"); });
+    const std::string second = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
+    ASSERT_NE(second, "");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(bytesOf(first + ".txt"), "eerste\r\n");
+    EXPECT_EQ(bytesOf(second + ".txt"), "tweede\r\n");
+}
+
+// A holder that keeps the note after saving it meets its own save as no change.
+TEST_F(OtherVersionTest, OwnSaveIsNoOtherVersion)
+{
+    put("Plan.txt", "oud\r\n");
+    store::NoteStamp stamp = load("Plan");
+    store::WriteNoteFile(folder(), "Plan", "mijn tekst", &stamp);
+    EXPECT_EQ(store::KeepOtherVersion(folder(), "Plan", stamp, kLabel), "");
+    EXPECT_EQ(namesIn(), std::set<std::string>{"Plan.txt"});
+
+    byAnotherProcess([&] { writeInPlace(fileOf("Plan.txt"), "ander\r\n"); });
+    const std::string kept = store::KeepOtherVersion(folder(), "Plan", stamp, kLabel);
+    EXPECT_EQ(bytesOf(kept + ".txt"), "ander\r\n");
+}
+
+// Nothing is ever written over: a note of the name kept already stays, and
+// the version gets the next number.
+TEST_F(OtherVersionTest, ExistingNoteOfTheNameStays)
+{
+    put("Plan.txt", "oud\r\n");
+    store::NoteStamp loaded = load("Plan");
+    byAnotherProcess([&] { replaceByRename(fileOf("Plan.txt"), "ander\r\n"); });
+    // Every second the call can fall in is taken already.
+    const auto now = std::chrono::system_clock::now();
+    std::set<std::string> taken{"Plan.txt"};
+    for (int second = 0; second < 4; ++second) {
+        const std::time_t at = std::chrono::system_clock::to_time_t(now) + second;
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", std::localtime(&at));
+        const std::string name = std::string("Plan (conflict ") + text + ").txt";
+        put(name, "van eerder\r\n");
+        taken.insert(name);
+    }
+
+    const std::string kept = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
+    EXPECT_TRUE(kept.ends_with(" 2)")) << kept;
+    EXPECT_TRUE(taken.contains(kept.substr(0, kept.size() - 3) + ").txt")) << kept;
+    EXPECT_EQ(bytesOf(kept + ".txt"), "ander\r\n");
+    taken.erase("Plan.txt");
+    for (const std::string &name : taken)
+        EXPECT_EQ(bytesOf(name), "van eerder\r\n") << name;
+}
+
+#ifndef _WIN32
+// The other program's text is no more open to others as a note of its own
+// than it was in the note.
+TEST_F(OtherVersionTest, KeptNoteHasTheNotesAccess)
+{
+    put("Plan.txt", "oud\r\n");
+    ASSERT_EQ(::chmod(fileOf("Plan.txt").c_str(), 0600), 0);
+    store::NoteStamp loaded = load("Plan");
+    byAnotherProcess([&] { writeInPlace(fileOf("Plan.txt"), "geheim\r\n"); });
+    const mode_t mask = ::umask(0);
+    const std::string kept = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(::stat(fileOf(kept + ".txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+#endif
+
+#ifndef _WIN32
+// What cannot be kept fails the call, so that the caller writes nothing over
+// it: here a title so long that its kept name is longer than a file name may be.
+TEST_F(OtherVersionTest, VersionThatCannotBeKeptIsAnError)
+{
+    const std::string title(240, 'a');
+    put(title + ".txt", "oud\r\n");
+    store::NoteStamp loaded = load(title);
+    byAnotherProcess([&] { writeInPlace(fileOf(title + ".txt"), "ander\r\n"); });
+    EXPECT_NE(errorCodeOf([&] { store::KeepOtherVersion(folder(), title, loaded, kLabel); }), 0);
+    EXPECT_EQ(namesIn(), std::set<std::string>{title + ".txt"});
+    EXPECT_EQ(bytesOf(title + ".txt"), "ander\r\n");
+}
+#endif
+
+TEST(ByteDigestTest, KnownValues)
+{
+    EXPECT_EQ(store::core::ByteDigest::of(""), 0xEF46DB3751D8E999ull);
+    EXPECT_EQ(store::core::ByteDigest::of("abc"), 0x44BC2CF5AD770999ull);
+}
+
+// However the bytes arrive in blocks, the digest is the same, and one changed
+// byte anywhere changes it.
+TEST(ByteDigestTest, SameForEveryCutDifferentForEveryChange)
+{
+    std::string bytes;
+    for (int i = 0; i < 100; ++i)
+        bytes += static_cast<char>(i * 37 + 11);
+    const std::uint64_t whole = store::core::ByteDigest::of(bytes);
+    for (std::size_t first = 0; first <= bytes.size(); ++first) {
+        for (std::size_t second = first; second <= bytes.size(); second += 7) {
+            store::core::ByteDigest digest;
+            digest.add(std::string_view(bytes).substr(0, first));
+            digest.add(std::string_view(bytes).substr(first, second - first));
+            digest.add(std::string_view(bytes).substr(second));
+            ASSERT_EQ(digest.value(), whole) << first << ' ' << second;
+        }
+    }
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        std::string changed = bytes;
+        changed[at] = static_cast<char>(changed[at] ^ 1);
+        EXPECT_NE(store::core::ByteDigest::of(changed), whole) << at;
+        EXPECT_NE(store::core::ByteDigest::of(std::string_view(bytes).substr(0, at)), whole);
+    }
+}
+
+} // namespace
