@@ -440,8 +440,9 @@ def start_wine():
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                  stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-k"], check=False, **quiet)
-    subprocess.run(["wineserver", "-p"], check=True, **quiet)
-    subprocess.run(["wineboot"], check=True, timeout=300, **quiet)
+    subprocess.run(["wineserver", "-w"], check=False, timeout=TIMEOUT, **quiet)
+    subprocess.run(["wineserver", "-p"], check=False, **quiet)
+    subprocess.run(["wineboot"], check=False, timeout=300, **quiet)
 
 
 def stop_wine():
