@@ -6,10 +6,10 @@
 # so that no user's prefix is touched; screenshots of the windows go there too.
 set -eu
 program=$1
-output=$2
+mkdir -p "$2"
+output=$(cd "$2" && pwd)
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$output"
 rm -f "$output"/*.png "$output/stderr.txt"
 
 mkdir -p "$output/wineprefix"
