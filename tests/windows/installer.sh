@@ -46,7 +46,7 @@ echo "installed: $(cd "$folder" && find . -type f | sort | tr '\n' ' ')"
 # Started where it is installed, from another folder: it finds all it needs beside it.
 version=$(cd "$work" && wine "$folder/zimrel.exe" --version </dev/null | tr -d '\r')
 case "$version" in
-    "zimrel "*) echo "installed program: $version" ;;
+    "zimrel "*) echo "installed program: $(echo "$version" | head -n 1)" ;;
     *) fail "the installed program did not start: '$version'" ;;
 esac
 
