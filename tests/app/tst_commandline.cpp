@@ -44,7 +44,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("expected");
-        const QString usage = QStringLiteral("^Usage: \\S*zimrel \\[options\\]\\n"
+        const QString usage = QStringLiteral("^Usage: \\S*zimrel(\\.exe)? \\[options\\]\\n"
                                              "(.*\\n)*  -h, --help .*\\n"
                                              "  -v, --version .*\\n(.*\\n)*.*zimrel\\(1\\).*\\n$");
         const QString version = QStringLiteral("^zimrel " ZIMREL_VERSION "\\n"

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -84,11 +85,29 @@ void makeOld(const QString &file)
 // putting a new file in its place, or by writing into the file itself.
 void changeOutside(const QString &file, const QByteArray &bytes, bool inPlace)
 {
+#ifdef Q_OS_WIN
+    // No shell to be the other program here: the same file operations from this
+    // process, which the note window cannot tell from another's.
+    const std::filesystem::path path = file.toStdWString();
+    const std::filesystem::path written = inPlace ? path : std::filesystem::path(path.wstring() + L".new");
+    {
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        out.write(bytes.constData(), std::streamsize(bytes.size()));
+        if (!out.flush())
+            qFatal("cannot change %s", qPrintable(file));
+    }
+    std::error_code failed;
+    if (!inPlace)
+        std::filesystem::rename(written, path, failed);
+    if (failed)
+        qFatal("cannot change %s", qPrintable(file));
+#else
     const QString script = inPlace ? QStringLiteral("printf %s \"$2\" > \"$1\"")
                                    : QStringLiteral("printf %s \"$2\" > \"$1.new\" && "
                                                     "mv \"$1.new\" \"$1\"");
     if (QProcess::execute("/bin/sh", {"-c", script, "sh", file, QString::fromUtf8(bytes)}) != 0)
         qFatal("cannot change %s", qPrintable(file));
+#endif
 }
 
 // The titles of notes that keep another program's version of `title`.
