@@ -74,7 +74,7 @@ fi
 
 # Debian's own interpreter: the one on PATH may lack the standard modules.
 /usr/bin/python3 - "$build" "$root/build" <<'PYTHON'
-import json, subprocess, sys, xml.etree.ElementTree as tree
+import glob, json, subprocess, sys, xml.etree.ElementTree as tree
 
 windows, native = sys.argv[1], sys.argv[2]
 
@@ -106,17 +106,20 @@ skipped = 0
 for case in tree.parse(f"{windows}/results.xml").getroot().iter("testcase"):
     output = case.findtext("system-out") or ""
     lines = output.splitlines()
-    # A GoogleTest case is a ctest case of its own; a Qt Test program says
-    # "SKIP   : tst_x::case() reason" for each of its skipped cases.
+    # A GoogleTest case is a ctest case of its own.
     if case.get("status") == "notrun" or case.find("skipped") is not None:
         reason = next((lines[i + 1] for i, line in enumerate(lines[:-1])
                        if line.endswith(": Skipped")), "(no reason given)")
         print(f"  {case.get('name')}: {reason}")
         skipped += 1
-    for line in lines:
-        if line.startswith("SKIP   : "):
-            print(f"  {line[len('SKIP   : '):]}")
-            skipped += 1
+# A Qt Test program reports "SKIP   : tst_x::case() reason" for each of its
+# skipped cases, in its report file (ctest keeps only the start of the output).
+for report in sorted(glob.glob(f"{windows}/tests/**/tst_*.txt", recursive=True)):
+    with open(report, encoding="utf-8", errors="replace") as lines:
+        for line in lines:
+            if line.startswith("SKIP   : "):
+                print(f"  {line[len('SKIP   : '):].rstrip()}")
+                skipped += 1
 if skipped == 0:
     print("  none")
 PYTHON
