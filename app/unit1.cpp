@@ -1,6 +1,7 @@
 #include "app/unit1.h"
 
 #include "app/Messages.h"
+#include "app/NoteTitleItems.h"
 #include "app/unit2.h"
 #include "app/unit3.h"
 #include "app/unit4.h"
@@ -9,7 +10,7 @@
 #include "forms/TApplication.h"
 #include "store/NoteStore.h"
 
-#include <utility>
+#include <memory>
 
 namespace unit1 {
 
@@ -30,10 +31,7 @@ TForm1::TForm1(QWidget *parent) : forms::TForm(parent)
 void TForm1::ShowNotes()
 {
     Path = store::GetNotesFolder();
-    store::NoteTitles titles = store::ListNoteTitles(Path);
-    // The list takes the titles over as they are packed: no copy, and no
-    // string of its own for each of tens of thousands.
-    ListBox1->setItems(std::move(titles.bytes), std::move(titles.ends));
+    ListBox1->setListItems(std::make_unique<NoteTitleItems>(store::ListNoteTitles(Path)));
 }
 
 void TForm1::ListBox1Click(QObject *)

@@ -5,46 +5,26 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <algorithm>
+#include <utility>
 
 namespace forms {
 
-void TListItems::assign(const std::vector<std::string> &items)
-{
-    std::size_t total = 0;
-    for (const std::string &item : items)
-        total += item.size();
-    beginResetModel();
-    bytes_.clear();
-    bytes_.shrink_to_fit();
-    bytes_.reserve(total);
-    ends_.clear();
-    ends_.shrink_to_fit();
-    ends_.reserve(items.size());
-    for (const std::string &item : items) {
-        bytes_ += item;
-        ends_.push_back(bytes_.size());
-    }
-    endResetModel();
-}
+namespace {
 
-void TListItems::assign(std::string bytes, std::vector<std::size_t> ends)
-{
-    Q_ASSERT(std::is_sorted(ends.begin(), ends.end()));
-    Q_ASSERT(ends.empty() || ends.back() <= bytes.size());
-    beginResetModel();
-    bytes_ = std::move(bytes);
-    ends_ = std::move(ends);
-    endResetModel();
-}
+// Items given as one string each.
+class StringItems final : public TListItems {
+public:
+    explicit StringItems(std::vector<std::string> items)
+        : TListItems(int(items.size())), items_(std::move(items))
+    {}
 
-std::string TListItems::at(int row) const
-{
-    if (row < 0 || row >= size())
-        return {};
-    const std::size_t begin = row == 0 ? 0 : ends_[std::size_t(row) - 1];
-    return bytes_.substr(begin, ends_[std::size_t(row)] - begin);
-}
+    std::string_view at(int row) const override { return items_[std::size_t(row)]; }
+
+private:
+    std::vector<std::string> items_;
+};
+
+} // namespace
 
 QModelIndex TListItems::index(int row, int column, const QModelIndex &parent) const
 {
@@ -62,9 +42,8 @@ QVariant TListItems::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() >= size())
         return {};
-    const std::size_t row = std::size_t(index.row());
-    const std::size_t begin = row == 0 ? 0 : ends_[row - 1];
-    return QString::fromUtf8(bytes_.data() + begin, qsizetype(ends_[row] - begin));
+    const std::string_view bytes = at(index.row());
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 Qt::ItemFlags TListItems::flags(const QModelIndex &index) const
@@ -74,8 +53,10 @@ Qt::ItemFlags TListItems::flags(const QModelIndex &index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
 }
 
-TListBox::TListBox(QWidget *parent) : QListView(parent), items_(new TListItems(this))
+TListBox::TListBox(QWidget *parent)
+    : QListView(parent), items_(new StringItems(std::vector<std::string>()))
 {
+    items_->setParent(this);
     setModel(items_);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -88,18 +69,28 @@ TListBox::TListBox(QWidget *parent) : QListView(parent), items_(new TListItems(t
 
 void TListBox::setItems(const std::vector<std::string> &items)
 {
-    // A reset of the model also drops the selection and the keyboard cursor.
-    items_->assign(items);
+    setListItems(std::make_unique<StringItems>(items));
 }
 
-void TListBox::setItems(std::string bytes, std::vector<std::size_t> ends)
+void TListBox::setListItems(std::unique_ptr<TListItems> items)
 {
-    items_->assign(std::move(bytes), std::move(ends));
+    // The new items come with a selection model of their own, so that nothing
+    // is selected and there is no keyboard cursor, as after a reset. The old
+    // items and their selection go at once.
+    QItemSelectionModel *oldSelection = selectionModel();
+    TListItems *old = items_;
+    items_ = items.release();
+    items_->setParent(this);
+    setModel(items_);
+    delete oldSelection;
+    delete old;
 }
 
 std::string TListBox::Item(int index) const
 {
-    return items_->at(index);
+    if (index < 0 || index >= Count())
+        return {};
+    return std::string(items_->at(index));
 }
 
 QRect TListBox::ItemRect(int index) const

@@ -3,29 +3,28 @@
 #include <QAbstractListModel>
 #include <QListView>
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace forms {
 
-// The items of a TListBox: their bytes, as given, all in one block. A row
-// becomes display text only when the view asks for it, which it does for the
-// rows it draws; bytes that are not UTF-8 show as replacement characters but
-// stay what they were, so a caller gets back the very bytes it put in.
+// The items of a TListBox: a fixed number of rows, each some bytes, which
+// never change; the list replaces its items whole. A row becomes display text
+// only when the view asks for it, which it does for the rows it draws; bytes
+// that are not UTF-8 show as replacement characters but stay what they were,
+// so a caller gets back the very bytes it put in. A kind of items keeps its
+// rows as it likes (a block of tens of thousands, say) and answers at().
 class TListItems : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    using QAbstractListModel::QAbstractListModel;
+    explicit TListItems(int count) : count_(count) {}
 
-    // Replaces every item in one step (one reset of the model).
-    void assign(const std::vector<std::string> &items);
-    // The same for items already packed: `bytes` holds them one after
-    // another, and `ends` where each ends, in ascending order. Both are taken
-    // over as they are.
-    void assign(std::string bytes, std::vector<std::size_t> ends);
-    int size() const { return int(ends_.size()); }
-    std::string at(int row) const;
+    int size() const { return count_; }
+    // The bytes of `row`, 0 <= row < size(), valid as long as the items are.
+    virtual std::string_view at(int row) const = 0;
 
     // The view asks for the index of every row when it lays the list out:
     // answered without the generic checks' two further virtual calls.
@@ -36,9 +35,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    std::string bytes_;
-    // Where each item ends in bytes_; an item starts where the one before it ends.
-    std::vector<std::size_t> ends_;
+    const int count_;
 };
 
 // A list of strings with a single selection and a click event with the classic
@@ -55,9 +52,9 @@ public:
 
     // Replaces every item; afterwards nothing is selected. Raises no Click.
     void setItems(const std::vector<std::string> &items);
-    // The same for items already packed (TListItems::assign): for tens of
-    // thousands, without a copy.
-    void setItems(std::string bytes, std::vector<std::size_t> ends);
+    // The same for items of another kind, which the list takes over: for tens
+    // of thousands, without a string of their own each.
+    void setListItems(std::unique_ptr<TListItems> items);
     int Count() const { return items_->size(); }
     // The item's bytes as they were set (empty outside the list).
     std::string Item(int index) const;

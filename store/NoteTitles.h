@@ -8,8 +8,9 @@
 namespace store {
 
 // Note titles, packed for lists of many thousands: the titles' bytes one after
-// another in `bytes`, and in `ends` where each title ends (a title starts where
-// the one before it ends). A list can take both over as they are.
+// another in `bytes`, and in `ends`, ascending, where each title ends (a title
+// starts where the one before it ends). A title is read through operator[]
+// alone, which a list can do for the rows it shows, without a string for each.
 struct NoteTitles {
     std::string bytes;
     std::vector<std::size_t> ends;

@@ -5,8 +5,27 @@
 #include <QTest>
 
 #include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using forms::TListBox;
+
+namespace {
+
+// Items that the list does not hold as strings of its own.
+class ViewItems final : public forms::TListItems {
+public:
+    explicit ViewItems(std::vector<std::string_view> items)
+        : TListItems(int(items.size())), items_(std::move(items))
+    {}
+    std::string_view at(int row) const override { return items_[std::size_t(row)]; }
+
+private:
+    std::vector<std::string_view> items_;
+};
+
+} // namespace
 
 class ListBoxTest : public QObject {
     Q_OBJECT
@@ -147,12 +166,13 @@ private slots:
         QCOMPARE(list_->Item(3), std::string());
     }
 
-    // Items handed over packed are the same items, and replace the old ones
-    // with nothing selected.
-    void packedItemsAreTakenAsTheyStand()
+    // Items of another kind than strings, which the list takes over, are the
+    // same items, and replace the old ones with nothing selected.
+    void itemsOfAnotherKindAreTakenAsTheyStand()
     {
         list_->SetItemIndex(0);
-        list_->setItems(std::string("caf\xe9") + "abc", {4, 4, 7});
+        list_->setListItems(
+            std::make_unique<ViewItems>(std::vector<std::string_view>{"caf\xe9", "", "abc"}));
         QCOMPARE(list_->Count(), 3);
         QCOMPARE(list_->ItemIndex(), -1);
         QCOMPARE(list_->Item(0), std::string("caf\xe9"));

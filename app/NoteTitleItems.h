@@ -1,0 +1,25 @@
+#pragma once
+
+#include "forms/TListBox.h"
+#include "store/NoteTitles.h"
+
+#include <string_view>
+#include <utility>
+
+namespace unit1 {
+
+// The note titles as the main window's list shows them: taken over packed as
+// the store lists them, without a string of their own each.
+class NoteTitleItems final : public forms::TListItems {
+public:
+    explicit NoteTitleItems(store::NoteTitles titles)
+        : TListItems(int(titles.size())), titles_(std::move(titles))
+    {}
+
+    std::string_view at(int row) const override { return titles_[std::size_t(row)]; }
+
+private:
+    store::NoteTitles titles_;
+};
+
+} // namespace unit1
