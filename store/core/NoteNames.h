@@ -37,17 +37,24 @@ bool hasNoteExtension(std::string_view name);
 // extension changed (not `name` itself).
 bool isExtensionCaseVariant(std::string_view variant, std::string_view name);
 
-// The listing order of names within one folder: by name, letter case ignored
-// the way the Windows file system orders them (upper case), so that the list
-// is the same on every platform. Names equal but for case fall back to their
-// bytes, which keeps the order the same on every run.
+// The listing order of names within one folder, the same on every platform:
+// byte by byte as unsigned numbers, with the ASCII letters a to z read as A to
+// Z, and a name before any longer one that starts with it so read. For UTF-8
+// names that is the order of their code points with a to z read as A to Z.
+// NTFS enumerates a folder in this order for ASCII names only: it reads other
+// letters in upper case too (it puts "éa" before "Éb"; here "Éb" comes
+// first), and it compares UTF-16 units, in which a character beyond U+FFFF
+// comes between U+D7FF and U+E000 (it puts U+1F600 "😀" before U+FF01 "！";
+// here it comes after). Names equal but for the case of a to z fall back to
+// their bytes (the first letter that differs decides, upper case first),
+// which keeps the order the same on every run.
 bool listsBefore(std::string_view a, std::string_view b);
 
 // For sorting many names of one folder by listsBefore without comparing them
-// byte by byte: names that all agree, letter case ignored, in their first
-// `from` bytes (foldedCommonLength) get as key their next eight bytes in
-// upper case, so that a smaller key lists before; equal keys leave the
-// decision to listsBefore. Names hold no NUL byte, so an end is below any byte.
+// byte by byte: names that all agree, a to z read as A to Z, in their first
+// `from` bytes (foldedCommonLength) get as key their next eight bytes read so,
+// so that a smaller key lists before; equal keys leave the decision to
+// listsBefore. Names hold no NUL byte, so an end is below any byte.
 std::size_t foldedCommonLength(std::string_view a, std::string_view b);
 std::uint64_t listingKey(std::string_view name, std::size_t from);
 
