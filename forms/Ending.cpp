@@ -65,7 +65,7 @@ void Ending::watch()
     }
 }
 
-void Ending::Terminate()
+void Ending::terminate()
 {
     if (terminated_ || !canEnd())
         return;

@@ -41,24 +41,26 @@ private:
 };
 
 // How the application ends. The ways in:
-// - Terminate (the main window's closing, the exit command): every window is
-//   asked canEnd, in creation order; the first refusal keeps the application
-//   running, and the windows after it are not asked.
-// - The desktop session ends (sessionEnds). When the session lets the program
-//   speak and refuse, the windows are asked as by Terminate, with their
+// - terminate (TApplication::Terminate: the main window's closing, the exit
+//   command): every window is asked canEnd, in creation order; the first
+//   refusal keeps the application running, and the windows after it are not
+//   asked.
+// - sessionEnds (the desktop session ends). When the session lets the program
+//   speak and refuse, the windows are asked as by terminate, with their
 //   dialogs, and the answer goes back to the session. Otherwise each window
 //   keeps its work unattended and the answer is yes. Either way the application
 //   itself goes on until the session ends the process.
-// - SIGTERM or SIGHUP (endUnattended): each window keeps its work unattended,
+// - endUnattended (SIGTERM or SIGHUP): each window keeps its work unattended,
 //   then the application ends whatever they answered.
 // - A close request from the window system for the main window while a modal
 //   window blocks it: the main window's Close, as when nothing blocks it.
 // Unattended, no dialog waits for a user: a message box answers at once as
 // Escape would, without showing, and the unattended end closes the open ones so
-// at once. Once the application ends, and the handler that asked has returned
-// and the events already waiting are handled, every running loop is left: a
-// modal window closes through its own loop (its close handler runs, its result
-// is Cancel), and the run loop returns. A message box open then still waits for
+// at once.
+// Once the application ends, and the handler that asked has returned and the
+// events already waiting are handled, every running loop is left: a modal
+// window closes through its own loop (its close handler runs, its result is
+// Cancel), and the run loop returns. A message box open then still waits for
 // its answer, unless the end is unattended.
 //
 // The toolkit runs and leaves its own loops rather than QApplication::exec()
@@ -81,10 +83,9 @@ public:
     // come here.
     void watch();
 
-    void Terminate();
+    void terminate();
     bool terminated() const { return terminated_; }
     bool sessionEnds(bool mayAsk);
-    void endUnattended();
     bool unattended() const { return unattended_; }
 
 private:
@@ -95,6 +96,7 @@ private:
         LoopGuard::Waits waits;
     };
 
+    void endUnattended();
     bool canEnd();
     // Asks every window canEnd, also after one refused, each in the event guard.
     void askEveryWindow();

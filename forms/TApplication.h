@@ -52,7 +52,7 @@ public:
     void Run();
 
     // How the application ends, and what each of these does: Internal::Ending.
-    void Terminate() { ending_->Terminate(); }
+    void Terminate() { ending_->terminate(); }
     bool Terminated() const { return ending_->terminated(); }
     bool sessionEnds(bool mayAsk) { return ending_->sessionEnds(mayAsk); }
     bool unattended() const { return ending_->unattended(); }
