@@ -8,18 +8,25 @@
 #include "forms/TApplication.h"
 
 namespace project1 {
+namespace {
+
+constexpr char kName[] = "Zimrel";
+
+} // namespace
 
 void startUp()
 {
     forms::RequireDerivedFormResource = true;
-    forms::Application->Initialize();
+    // The desktop knows the program by its name and by its desktop entry's file
+    // name, the application's id.
+    forms::Application->Initialize(kName, "io.github.zimrel.Zimrel");
     // The first window made is the main window. All stay hidden until Run.
     forms::Application->CreateForm(unit1::Form1);
     forms::Application->CreateForm(unit2::Form2);
     forms::Application->CreateForm(unit3::Form3);
     forms::Application->CreateForm(unit4::Form4);
     unit1::Form1->ShowNotes();
-    forms::Application->Title = "Zimrel";
+    forms::Application->Title = kName;
 }
 
 } // namespace project1

@@ -1,28 +1,13 @@
 #include "forms/MessageBox.h"
 
+#include "forms/Ending.h"
 #include "forms/TApplication.h"
 
 #include <QApplication>
-#include <QPointer>
+#include <QEventLoop>
 #include <QPushButton>
 
-#include <algorithm>
-
 namespace forms::Internal {
-namespace {
-
-// The boxes open now, innermost last.
-std::vector<QPointer<QMessageBox>> openBoxes;
-
-} // namespace
-
-void dismissMessageBoxes()
-{
-    for (const QPointer<QMessageBox> &box : std::vector(openBoxes)) {
-        if (box)
-            box->reject();
-    }
-}
 
 QString dialogText(const std::string &text)
 {
@@ -44,7 +29,7 @@ TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon,
 {
     const TModalResult escapeResult =
         escapeIndex >= 0 ? buttons.at(std::size_t(escapeIndex)).result : mrCancel;
-    if (Application && Application->unattended())
+    if (const Ending *ending = Ending::current(); ending && ending->unattended())
         return escapeResult;
 
     QMessageBox box(QApplication::activeWindow());
@@ -64,9 +49,13 @@ TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon,
     if (escapeIndex >= 0)
         box.setEscapeButton(added.at(std::size_t(escapeIndex)));
 
-    openBoxes.emplace_back(&box);
-    box.exec();
-    openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), &box));
+    // Run as exec() runs it, but in a loop of our own that the ending can leave.
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, [&loop] { loop.exit(0); });
+    const LoopGuard running(loop, LoopGuard::ForAnAnswer);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    loop.exec(QEventLoop::DialogExec);
 
     for (std::size_t i = 0; i < added.size(); ++i) {
         if (box.clickedButton() == added[i])

@@ -17,7 +17,9 @@ struct MessageBoxButton {
 
 // Shows a modal message box and returns the result of the button chosen. The
 // buttons stand in the given order on every desktop; `defaultIndex` is pressed by
-// Enter, `escapeIndex` by Escape and by the close box.
+// Enter, `escapeIndex` by Escape and by the close box. Unattended (see Ending) it
+// shows none and returns what Escape would, and an unattended end closes an open
+// one with that answer.
 TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon,
                            const std::string &text,
                            const std::vector<MessageBoxButton> &buttons, int defaultIndex,
@@ -25,11 +27,6 @@ TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon,
 
 // The caption of plain messages and of the error report: the application's title.
 QString applicationCaption();
-
-// Closes every message box that runMessageBox has open, each as Escape would
-// answer it. Without a user to answer (TApplication::unattended) runMessageBox
-// shows none and gives that answer at once.
-void dismissMessageBoxes();
 
 // Text as a dialog shows it: UTF-8 made a QString with every CR LF and CR made a
 // line break of Qt's own.

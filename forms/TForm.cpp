@@ -1,5 +1,6 @@
 #include "forms/TForm.h"
 
+#include "forms/Ending.h"
 #include "forms/EventGuard.h"
 #include "forms/TApplication.h"
 
@@ -128,7 +129,6 @@ TModalResult TForm::ShowModal()
         throw std::logic_error("Cannot make a visible or modal window modal");
 
     QWidget *previous = QApplication::activeWindow();
-    const auto terminated = [] { return Application && Application->Terminated(); };
 
     modal_ = true;
     modalResult_ = mrNone;
@@ -137,20 +137,19 @@ TModalResult TForm::ShowModal()
 
     QEventLoop loop;
     modalLoop_ = &loop;
-    std::optional<TApplication::LoopGuard> running;
-    running.emplace(Application, loop);
+    std::optional<Internal::LoopGuard> running(std::in_place, loop);
     for (;;) {
         // A loop that cannot run (Qt itself is quitting) counts as a closing.
-        if (modalResult_ == mrNone && !terminated() && loop.exec(QEventLoop::DialogExec) < 0)
+        if (modalResult_ == mrNone && !running->ended() && loop.exec(QEventLoop::DialogExec) < 0)
             modalResult_ = mrCancel;
-        if (terminated())
+        if (running->ended())
             modalResult_ = mrCancel;
         if (modalResult_ == mrNone)
             continue;
         TCloseAction action = caHide;
         if (OnClose)
             runGuarded([this, &action] { OnClose(this, action); });
-        if (action != caNone || terminated())
+        if (action != caNone || running->ended())
             break;
         modalResult_ = mrNone;
     }

@@ -77,7 +77,7 @@ private slots:
     void init()
     {
         application_ = std::make_unique<TApplication>(argc_, nullptr);
-        Application->Initialize();
+        Application->Initialize("tst_form", ""); // a test program: no desktop entry
         Application->CreateForm(Main);
         Application->CreateForm(Second);
         recordCloses(Main, "main");
@@ -281,6 +281,32 @@ private slots:
         QVERIFY(Application->Terminated());
         QCOMPARE(events_, QStringList({"answer 2", "second closes with 1", "modal result 2"}));
 #endif
+    }
+
+    // The user's own end (here while a question is open) leaves the question to
+    // its user: only an end with nobody to answer takes it away.
+    void terminateLeavesAnOpenQuestionToItsUser()
+    {
+        Main->Show();
+        const auto later = [](QObject *context, const std::function<void()> &action) {
+            QMetaObject::invokeMethod(context, action, Qt::QueuedConnection);
+        };
+        support::answerNextDialog([later](QMessageBox *box) {
+            Application->Terminate();
+            // The end's own step is queued now; the answer comes in the round of
+            // events after the one that runs that step, when a loop it left is gone.
+            later(box, [later, box] { later(box, [box] { support::clickButton("&Yes")(box); }); });
+        });
+        TModalResult answer = mrNone;
+        Main->onButton = [&answer] {
+            answer = MessageDlg("Doorgaan?", mtConfirmation, {mbYes, mbCancel});
+        };
+        QMetaObject::invokeMethod(
+            Main, [this] { QTest::mouseClick(Main->Button1, Qt::LeftButton); },
+            Qt::QueuedConnection);
+        Application->Run();
+        QVERIFY(Application->Terminated());
+        QCOMPARE(int(answer), int(mrYes));
     }
 
     // The desktop session ends: where the session lets the program speak, the
