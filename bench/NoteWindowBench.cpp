@@ -2,7 +2,9 @@
 // same text set into a bare text area: the window should cost little more
 // than the text area itself. The ratio of the two is printed at the end.
 // Beside them, how fast it refuses a 20 MB note of bare line ends, twenty
-// million empty lines, which it could not open in reasonable time and memory.
+// million empty lines, which it could not open in reasonable time and memory,
+// and what the check costs that spares it reading the loaded text back from
+// the text area, next to one plain search through the same bytes.
 //   cmake --build build --target benchmarks && build/bench/zimrel_notewindow_bench
 
 #include "LargeNote.h"
@@ -22,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +32,8 @@ namespace {
 
 const char *const kWindowBench = "OpenNoteInNoteWindow";
 const char *const kBareBench = "SetTextInBareTextArea";
+const char *const kCheckBench = "GivesBackAsSet";
+const char *const kPassBench = "FindAbsentByte";
 
 // The note, on disk in a notes folder of its own and as the text it loads as.
 struct LargeNote {
@@ -114,6 +119,25 @@ void RefuseNoteOfLineEnds(benchmark::State &state)
     }
 }
 
+void GivesBackAsSet(benchmark::State &state)
+{
+    const std::string &text = largeNote().text;
+    for (auto _ : state) {
+        if (!forms::TMemo::givesBackAsSet(text))
+            state.SkipWithError("the text would not come back as set");
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
+}
+
+// One pass of the C library's fastest search, for a byte the text lacks.
+void FindAbsentByte(benchmark::State &state)
+{
+    const std::string &text = largeNote().text;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(text.find('\0'));
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
+}
+
 // The machine may be busy with other work: the median of several runs, and the
 // processor time beside the time on the clock.
 BENCHMARK(OpenNoteInNoteWindow)
@@ -129,6 +153,14 @@ BENCHMARK(SetTextInBareTextArea)
 BENCHMARK(RefuseNoteOfLineEnds)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(GivesBackAsSet)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(FindAbsentByte)
+    ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
@@ -158,5 +190,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     reporter.printRatio(kWindowBench, kBareBench, "under 1.2");
+    reporter.printRatio(kCheckBench, kPassBench, "under 10");
     return 0;
 }
