@@ -2,6 +2,7 @@
 
 #include "forms/Fonts.h"
 
+#include <QByteArrayView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -77,12 +78,15 @@ void TMemo::SetText(std::string_view text)
 
 bool TMemo::givesBackAsSet(std::string_view text)
 {
+    // Anything but well-formed UTF-8 comes back as U+FFFD.
+    if (!QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
+        return false;
+    // A byte-order mark is taken as text on some paths and dropped on others.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        return false;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     const std::size_t size = text.size();
-    // A byte-order mark is taken as text on some paths and dropped on others.
-    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-        return false;
-    for (std::size_t i = 0; i < size;) {
+    for (std::size_t i = 0; i < size; ++i) {
         // Eight bytes at a time while they are plain characters (0x20 to 0x7F):
         // most of a note is, and the check runs over every byte of megabytes.
         while (size - i >= 8) {
@@ -97,48 +101,31 @@ bool TMemo::givesBackAsSet(std::string_view text)
         }
         if (i == size)
             break;
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            // A lone CR or LF comes back as CR LF; NUL may not come back at all.
-            if (lead == '\r' && (i + 1 == size || bytes[i + 1] != '\n'))
-                return false;
-            if (lead == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-                return false;
-            if (lead == 0)
+        const std::string_view rest = text.substr(i, 3);
+        switch (bytes[i]) {
+        // A lone CR or LF comes back as CR LF; NUL may not come back at all.
+        case '\r':
+            if (i + 1 == size || bytes[i + 1] != '\n')
                 return false;
             ++i;
-            continue;
-        }
-        // Well-formed UTF-8 only: anything else comes back as U+FFFD.
-        std::size_t length = 0;
-        char32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
+            break;
+        case '\n':
+        case 0:
             return false;
-        }
-        if (size - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
+        // Line and paragraph breaks of the text area's own (U+2028, U+2029),
+        // and the two marks it uses for frames (U+FDD0, U+FDD1), which it also
+        // takes as line breaks.
+        case 0xE2:
+            if (rest == "\xE2\x80\xA8" || rest == "\xE2\x80\xA9")
                 return false;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
+            break;
+        case 0xEF:
+            if (rest == "\xEF\xB7\x90" || rest == "\xEF\xB7\x91")
+                return false;
+            break;
+        default:
+            break;
         }
-        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        // Line and paragraph breaks of the text area's own, and the two marks
-        // it uses for frames, which it also takes as line breaks.
-        if (code == 0x2028 || code == 0x2029 || code == 0xFDD0 || code == 0xFDD1)
-            return false;
-        i += length;
     }
     return true;
 }
