@@ -60,20 +60,25 @@ struct NoteStamp {
 // to `onLine` is valid during that call only. Where the file system tells
 // letter case apart, the title also opens its file with the extension in
 // another case (Report.TXT). Only a plain file is read: a folder, a device or a
-// pipe named like a note is refused with code 5 ("Access denied"). Only a note
-// that the note window can open in reasonable time and memory is read, one that
-// weighs no more than core::kMaxNoteWeight in bytes, lines and its longest line
-// (core/NoteCost.h): a heavier one is refused with code 8 ("Unknown Run-Time
-// error : 008", not enough memory), a file larger than kMaxNoteFileBytes before
-// a line is handed over, any other before the first line that makes it too
-// heavy. Throws EInOutError; lines already handed over stay. When `loaded` is given,
-// a read that succeeds sets it to the stamp of what was read.
+// pipe named like a note is refused with AccessDenied. Only a note that the
+// note window can open in reasonable time and memory is read, one that weighs
+// no more than core::kMaxNoteWeight in bytes, lines and its longest line
+// (core/NoteCost.h): a heavier one is refused with NotEnoughMemory, a file of
+// more than kMaxNoteWeight bytes before a line is handed over, any other
+// before the first line that makes it too heavy. Throws EInOutError; lines
+// already handed over stay. When `loaded` is given, a read that succeeds sets
+// it to the stamp of what was read.
 using LineSink = std::function<void(std::string_view line)>;
 void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine,
                   NoteStamp *loaded = nullptr);
 
-// No note file larger than this is read at all: it would weigh too much.
-inline constexpr std::uint64_t kMaxNoteFileBytes = core::kMaxNoteWeight;
+// The loaded text of the note `title`, as the note window holds it: every line
+// that ReadNoteFile hands over, followed by CR LF, into `text` (emptied first).
+// Read as ReadNoteFile reads it, with its limits and errors; on a failure
+// `text` holds the lines read before it. Room for the whole text is taken at
+// once, from the size of the file that was opened.
+void ReadNoteText(const std::string &folder, const std::string &title, std::string &text,
+                  NoteStamp *loaded = nullptr);
 
 // Stores `text` as the note `title`, creating `folder` (one level) if needed.
 // When `folder` is the notes folder in the user's data folder (no "localappdata"

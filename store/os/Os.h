@@ -27,12 +27,6 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
-// The largest note file that reading takes on: no file larger than this can
-// weigh little enough for the note window to open it (core/NoteCost.h), so it
-// is refused before a byte is read. Much beyond it (a sparse file of
-// gigabytes, say) reading would only end in an exhausted memory.
-inline constexpr std::uint64_t kMaxNoteBytes = core::kMaxNoteWeight;
-
 // The process environment as "name=value" entries in UTF-8, in the order the
 // system keeps them. Never throws (except std::bad_alloc).
 std::vector<std::string> environmentEntries();
@@ -170,16 +164,19 @@ bool stampFile(const std::string &path, FileStamp &stamp) noexcept;
 // unchanged, to `onBlock` in blocks of any size (large ones: a 20 MB file takes
 // a handful of calls). The file is opened for reading so that others may read
 // it but, where the system can enforce it, not write it meanwhile.
-// Throws EInOutError when opening or reading fails (a missing file is 2; a
-// missing folder on the way is 3; a file in use by another process, on POSIX
-// a lease that the other program does not give up within a second, is 5).
-// Only a plain file is read: a folder, a device or a pipe is refused with 5
-// before a byte is read, and a file larger than kMaxNoteBytes (or growing past
-// it while read) with 8, not enough memory. Blocks handed over before a
-// failure stay handed over. The file is closed before any
+// Throws EInOutError when opening or reading fails (a missing file is
+// FileNotFound; a missing folder on the way is InvalidFilename; a file in use
+// by another process, on POSIX a lease that the other program does not give
+// up within a second, is AccessDenied). Only a plain file is read: a folder, a
+// device or a pipe is refused with AccessDenied before a byte is read, and a
+// file of more than core::kMaxNoteWeight bytes (or growing past it while read)
+// with NotEnoughMemory: no such file can weigh little enough for the note
+// window to open it (core/NoteCost.h), and much beyond it (a sparse file of
+// gigabytes, say) reading would only end in an exhausted memory. Blocks handed
+// over before a failure stay handed over. The file is closed before any
 // exception leaves, also one thrown by `onBlock`, which passes through unchanged.
 // When `stamp` is given, it receives the stamp of the file opened, as it stood
-// before the first byte was read.
+// before the first byte was read, and before the first block is handed over.
 void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
               FileStamp *stamp = nullptr);
 

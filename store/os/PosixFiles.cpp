@@ -619,7 +619,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
         throw EInOutError(IoError::AccessDenied);
     makeBlocking(file.get(), path);
     const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
-    if (size > kMaxNoteBytes)
+    if (size > core::kMaxNoteWeight)
         throw EInOutError(IoError::NotEnoughMemory);
     if (stamp != nullptr)
         *stamp = stampOf(info);
@@ -637,7 +637,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
             break;
         // A file that grows while it is read is held to the same bound.
         total += static_cast<std::uint64_t>(got);
-        if (total > kMaxNoteBytes)
+        if (total > core::kMaxNoteWeight)
             throw EInOutError(IoError::NotEnoughMemory);
         onBlock(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
