@@ -8,8 +8,6 @@
 #include "store/NoteStore.h"
 
 #include <string>
-#include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace unit3 {
@@ -96,9 +94,6 @@ bool TForm3::saveChanges(bool keepsNote)
     } catch (const store::EInOutError &) {
         // Only the failures of saving are answered here: anything else is a
         // fault of the program and reaches the error report.
-        forms::ShowMessage(messages::saveFailed);
-        return false;
-    } catch (const std::system_error &) {
         forms::ShowMessage(messages::saveFailed);
         return false;
     }

@@ -14,14 +14,14 @@
 // a backslash between folder names on every platform (a forward slash counts as
 // one). Nothing here keeps state.
 //
-// Read, write and delete refuse with EInOutError code 3 ("Invalid filename") a
-// title that could reach outside the folder or a file that the listing would
-// not show under that very title (core/NoteNames.h says which): so every note
-// a save accepts is listed afterwards, and its listed title reads it back.
+// Read, write and delete refuse with EInOutError InvalidFilename a title that
+// could reach outside the folder or a file that the listing would not show
+// under that very title (core/NoteNames.h says which): so every note a save
+// accepts is listed afterwards, and its listed title reads it back.
 //
 // Nothing but EInOutError leaves these operations (store/EInOutError.h gives
-// the codes): memory running out is code 8 too. The exceptions of a caller's
-// own line sink pass through unchanged.
+// the codes): memory running out is NotEnoughMemory too. The exceptions of a
+// caller's own line sink pass through unchanged.
 namespace store {
 
 // The notes folder, ending in a separator: "Zimrel" in the folder named by the
@@ -91,7 +91,7 @@ void ReadNoteText(const std::string &folder, const std::string &title, std::stri
 // it, and its other names (hard links); where a new file cannot, the text is
 // written into the note itself, its old bytes kept in a copy beside it until
 // the new ones are on disk. A read-only note (without a write bit: for root
-// too) or one in use by another program is refused with code 5. Throws
+// too) or one in use by another program is refused with AccessDenied. Throws
 // EInOutError. When `written` is given, a save that succeeds sets it to a stamp
 // of the bytes written, for a holder that keeps the note after saving it (the
 // file itself is then compared by its bytes).
@@ -114,7 +114,8 @@ std::string KeepOtherVersion(const std::string &folder, const std::string &title
                              std::string_view label);
 
 // Deletes the note `title`; a failure of the deletion itself is ignored, and a
-// read-only note stays. Throws EInOutError (code 3) only for a refused title.
+// read-only note stays. Throws EInOutError (InvalidFilename) only for a
+// refused title.
 void DeleteNoteFile(const std::string &folder, const std::string &title);
 
 } // namespace store

@@ -17,8 +17,8 @@
 // the same on every platform. Paths are UTF-8 and already joined with kSeparator by
 // the caller; a backend converts them to what the system wants (UTF-16 on Windows)
 // and adds nothing: Windows gets no long-path prefix, so a longer path is refused
-// with code 3 before it reaches the system. Errors that the operations report leave
-// as store::EInOutError with the codes that store/EInOutError.h describes.
+// with InvalidFilename before it reaches the system. Errors that the operations report
+// leave as store::EInOutError with the codes that store/EInOutError.h describes.
 namespace store::os {
 
 #ifdef _WIN32
@@ -204,12 +204,13 @@ void readFile(const std::string &path, const std::function<void(std::string_view
 //   note with "~" before ".txt", so that after a crash part-way the listing
 //   shows it. A file that is a symbolic link stays a link and its final
 //   target gets the bytes;
-// - an existing file that may not be written is refused with code 5 and stays
+// - an existing file that may not be written is refused with AccessDenied and stays
 //   untouched: read-only (no write bit on POSIX, for root as well), in use
 //   (POSIX: a lease that another program does not give up within a second), or
 //   one that must be written in place but may not be read;
-// - a missing folder on the way gives code 3; a full disk, a quota or a file
-//   size limit, or a write that stores fewer bytes than asked gives 101.
+// - a missing folder on the way gives InvalidFilename; a full disk, a quota or
+//   a file size limit, or a write that stores fewer bytes than asked gives
+//   DiskFull.
 // On every failure the file at `path` stays exactly as it was and no temporary
 // file is left behind. Throws EInOutError.
 void replaceFile(const std::string &path, std::span<const std::string_view> parts);
@@ -219,7 +220,8 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
 // name), but never in the place of anything: false, with nothing created, when
 // something exists at `path` already. It gets the access of the file at
 // `accessOf` (as replaceFile keeps it), where that file exists. A missing
-// folder on the way gives code 3, a full disk 101. Throws EInOutError.
+// folder on the way gives InvalidFilename, a full disk DiskFull. Throws
+// EInOutError.
 bool createFile(const std::string &path, std::span<const std::string_view> parts,
                 const std::string &accessOf);
 
