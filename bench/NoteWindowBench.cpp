@@ -4,7 +4,7 @@
 // Beside them, how fast it refuses a 20 MB note of bare line ends, twenty
 // million empty lines, which it could not open in reasonable time and memory,
 // and what the check costs that spares it reading the loaded text back from
-// the text area, next to one plain search through the same bytes.
+// the text area, next to that reading back.
 //   cmake --build build --target benchmarks && build/bench/zimrel_notewindow_bench
 
 #include "LargeNote.h"
@@ -33,7 +33,7 @@ namespace {
 const char *const kWindowBench = "OpenNoteInNoteWindow";
 const char *const kBareBench = "SetTextInBareTextArea";
 const char *const kCheckBench = "GivesBackAsSet";
-const char *const kPassBench = "FindAbsentByte";
+const char *const kReadBackBench = "TextOfBareTextArea";
 
 // The note, on disk in a notes folder of its own and as the text it loads as.
 struct LargeNote {
@@ -129,12 +129,16 @@ void GivesBackAsSet(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
 }
 
-// One pass of the C library's fastest search, for a byte the text lacks.
-void FindAbsentByte(benchmark::State &state)
+// What the check spares: the text read back from a text area that holds it.
+void TextOfBareTextArea(benchmark::State &state)
 {
     const std::string &text = largeNote().text;
+    if (bareMemo->document()->blockCount() != 200'001)
+        setBareText();
     for (auto _ : state)
-        benchmark::DoNotOptimize(text.find('\0'));
+        benchmark::DoNotOptimize(bareMemo->Text());
+    if (bareMemo->Text() != text)
+        state.SkipWithError("the text area gave another text back");
     state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
 }
 
@@ -159,8 +163,9 @@ BENCHMARK(GivesBackAsSet)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-BENCHMARK(FindAbsentByte)
+BENCHMARK(TextOfBareTextArea)
     ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
@@ -190,6 +195,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     reporter.printRatio(kWindowBench, kBareBench, "under 1.2");
-    reporter.printRatio(kCheckBench, kPassBench, "under 10");
+    reporter.printRatio(kCheckBench, kReadBackBench, "under 0.1");
     return 0;
 }
