@@ -9,9 +9,6 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
-#include <cstdint>
-#include <cstring>
-
 namespace forms {
 
 namespace {
@@ -78,54 +75,28 @@ void TMemo::SetText(std::string_view text)
 
 bool TMemo::givesBackAsSet(std::string_view text)
 {
-    // Anything but well-formed UTF-8 comes back as U+FFFD.
-    if (!QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8())
+    constexpr std::size_t none = std::string_view::npos;
+    // Anything but well-formed UTF-8 comes back as U+FFFD. A byte-order mark
+    // is taken as text on some paths and dropped on others; NUL may not come
+    // back at all.
+    if (!QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8()
+        || text.starts_with("\xEF\xBB\xBF") || text.find('\0') != none)
         return false;
-    // A byte-order mark is taken as text on some paths and dropped on others.
-    if (text.starts_with("\xEF\xBB\xBF"))
-        return false;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        // Eight bytes at a time while they are plain characters (0x20 to 0x7F):
-        // most of a note is, and the check runs over every byte of megabytes.
-        while (size - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            constexpr std::uint64_t ones = 0x0101010101010101u;
-            constexpr std::uint64_t highs = 0x8080808080808080u;
-            const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
-            if (((word & highs) | below20) != 0)
-                break;
-            i += 8;
-        }
-        if (i == size)
-            break;
-        const std::string_view rest = text.substr(i, 3);
-        switch (bytes[i]) {
-        // A lone CR or LF comes back as CR LF; NUL may not come back at all.
-        case '\r':
-            if (i + 1 == size || bytes[i + 1] != '\n')
-                return false;
-            ++i;
-            break;
-        case '\n':
-        case 0:
+    // Line and paragraph breaks of the text area's own (U+2028, U+2029), and
+    // the two marks it uses for frames (U+FDD0, U+FDD1), which it also takes as
+    // line breaks.
+    for (std::string_view mark : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xB7\x90", "\xEF\xB7\x91"}) {
+        if (text.find(mark) != none)
             return false;
-        // Line and paragraph breaks of the text area's own (U+2028, U+2029),
-        // and the two marks it uses for frames (U+FDD0, U+FDD1), which it also
-        // takes as line breaks.
-        case 0xE2:
-            if (rest == "\xE2\x80\xA8" || rest == "\xE2\x80\xA9")
-                return false;
-            break;
-        case 0xEF:
-            if (rest == "\xEF\xB7\x90" || rest == "\xEF\xB7\x91")
-                return false;
-            break;
-        default:
-            break;
-        }
+    }
+    // A lone CR or LF comes back as CR LF.
+    for (std::size_t at = text.find('\r'); at != none; at = text.find('\r', at + 1)) {
+        if (text.substr(at + 1, 1) != "\n")
+            return false;
+    }
+    for (std::size_t at = text.find('\n'); at != none; at = text.find('\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r')
+            return false;
     }
     return true;
 }
