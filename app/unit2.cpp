@@ -8,7 +8,6 @@
 #include "store/NoteStore.h"
 
 #include <functional>
-#include <system_error>
 
 namespace unit2 {
 
@@ -64,8 +63,6 @@ void TForm2::Button2Click(QObject *)
         // A failed write leaves both fields as typed, so the user can mend the
         // title and save again. Only the failures of saving are answered here:
         // anything else is a fault of the program and reaches the error report.
-        forms::ShowMessage(messages::newNoteFailed);
-    } catch (const std::system_error &) {
         forms::ShowMessage(messages::newNoteFailed);
     }
 }

@@ -1,6 +1,5 @@
 #include "app/unit3.h"
 
-#include "app/LineGatherer.h"
 #include "app/Messages.h"
 #include "app/unit1.h"
 #include "forms/Dialogs.h"
@@ -9,8 +8,6 @@
 #include "store/NoteStore.h"
 
 #include <string>
-#include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace unit3 {
@@ -54,23 +51,18 @@ void TForm3::loadNote()
 
     // The text goes into the text area once: setting it anew for every line
     // would take minutes for a note of many megabytes.
-    LineGatherer lines(noteFileSize(FileName));
+    std::string text;
     try {
-        store::ReadNoteFile(
-            unit1::Path, Title, [&lines](std::string_view line) { lines.add(line); }, &loaded_);
+        store::ReadNoteText(unit1::Path, Title, text, &loaded_);
     } catch (const store::EInOutError &error) {
         // A note too large to open shows none of its lines: the lines read
         // before it was refused could alone take the text area as long as the
         // largest note it opens. The text area stays empty and read-only, as
         // for a file too large to read at all.
         if (error.code() != int(store::IoError::NotEnoughMemory))
-            Memo1->SetText(lines.take());
-        throw;
-    } catch (...) {
-        Memo1->SetText(lines.take());
+            Memo1->SetText(text);
         throw;
     }
-    std::string text = lines.take();
     Memo1->SetText(text);
 
     setCaption(Title);
@@ -102,9 +94,6 @@ bool TForm3::saveChanges(bool keepsNote)
     } catch (const store::EInOutError &) {
         // Only the failures of saving are answered here: anything else is a
         // fault of the program and reaches the error report.
-        forms::ShowMessage(messages::saveFailed);
-        return false;
-    } catch (const std::system_error &) {
         forms::ShowMessage(messages::saveFailed);
         return false;
     }

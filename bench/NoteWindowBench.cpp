@@ -2,7 +2,9 @@
 // same text set into a bare text area: the window should cost little more
 // than the text area itself. The ratio of the two is printed at the end.
 // Beside them, how fast it refuses a 20 MB note of bare line ends, twenty
-// million empty lines, which it could not open in reasonable time and memory.
+// million empty lines, which it could not open in reasonable time and memory,
+// and what the check costs that spares it reading the loaded text back from
+// the text area, next to that reading back.
 //   cmake --build build --target benchmarks && build/bench/zimrel_notewindow_bench
 
 #include "LargeNote.h"
@@ -22,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -29,6 +32,8 @@ namespace {
 
 const char *const kWindowBench = "OpenNoteInNoteWindow";
 const char *const kBareBench = "SetTextInBareTextArea";
+const char *const kCheckBench = "GivesBackAsSet";
+const char *const kReadBackBench = "TextOfBareTextArea";
 
 // The note, on disk in a notes folder of its own and as the text it loads as.
 struct LargeNote {
@@ -114,6 +119,29 @@ void RefuseNoteOfLineEnds(benchmark::State &state)
     }
 }
 
+void GivesBackAsSet(benchmark::State &state)
+{
+    const std::string &text = largeNote().text;
+    for (auto _ : state) {
+        if (!forms::TMemo::givesBackAsSet(text))
+            state.SkipWithError("the text would not come back as set");
+    }
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
+}
+
+// What the check spares: the text read back from a text area that holds it.
+void TextOfBareTextArea(benchmark::State &state)
+{
+    const std::string &text = largeNote().text;
+    if (bareMemo->document()->blockCount() != 200'001)
+        setBareText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bareMemo->Text());
+    if (bareMemo->Text() != text)
+        state.SkipWithError("the text area gave another text back");
+    state.SetBytesProcessed(state.iterations() * std::int64_t(text.size()));
+}
+
 // The machine may be busy with other work: the median of several runs, and the
 // processor time beside the time on the clock.
 BENCHMARK(OpenNoteInNoteWindow)
@@ -127,6 +155,15 @@ BENCHMARK(SetTextInBareTextArea)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(RefuseNoteOfLineEnds)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(GivesBackAsSet)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(TextOfBareTextArea)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(5)
@@ -158,5 +195,6 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     reporter.printRatio(kWindowBench, kBareBench, "under 1.2");
+    reporter.printRatio(kCheckBench, kReadBackBench, "under 0.1");
     return 0;
 }

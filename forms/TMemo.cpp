@@ -2,14 +2,12 @@
 
 #include "forms/Fonts.h"
 
+#include <QByteArrayView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
-
-#include <cstdint>
-#include <cstring>
 
 namespace forms {
 
@@ -77,68 +75,28 @@ void TMemo::SetText(std::string_view text)
 
 bool TMemo::givesBackAsSet(std::string_view text)
 {
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t size = text.size();
-    // A byte-order mark is taken as text on some paths and dropped on others.
-    if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+    constexpr std::size_t none = std::string_view::npos;
+    // Anything but well-formed UTF-8 comes back as U+FFFD. A byte-order mark
+    // is taken as text on some paths and dropped on others; NUL may not come
+    // back at all.
+    if (!QByteArrayView(text.data(), qsizetype(text.size())).isValidUtf8()
+        || text.starts_with("\xEF\xBB\xBF") || text.find('\0') != none)
         return false;
-    for (std::size_t i = 0; i < size;) {
-        // Eight bytes at a time while they are plain characters (0x20 to 0x7F):
-        // most of a note is, and the check runs over every byte of megabytes.
-        while (size - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            constexpr std::uint64_t ones = 0x0101010101010101u;
-            constexpr std::uint64_t highs = 0x8080808080808080u;
-            const std::uint64_t below20 = (word - ones * 0x20) & ~word & highs;
-            if (((word & highs) | below20) != 0)
-                break;
-            i += 8;
-        }
-        if (i == size)
-            break;
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            // A lone CR or LF comes back as CR LF; NUL may not come back at all.
-            if (lead == '\r' && (i + 1 == size || bytes[i + 1] != '\n'))
-                return false;
-            if (lead == '\n' && (i == 0 || bytes[i - 1] != '\r'))
-                return false;
-            if (lead == 0)
-                return false;
-            ++i;
-            continue;
-        }
-        // Well-formed UTF-8 only: anything else comes back as U+FFFD.
-        std::size_t length = 0;
-        char32_t code = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            code = lead & 0x07;
-        } else {
+    // Line and paragraph breaks of the text area's own (U+2028, U+2029), and
+    // the two marks it uses for frames (U+FDD0, U+FDD1), which it also takes as
+    // line breaks.
+    for (std::string_view mark : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xB7\x90", "\xEF\xB7\x91"}) {
+        if (text.find(mark) != none)
             return false;
-        }
-        if (size - i < length)
+    }
+    // A lone CR or LF comes back as CR LF.
+    for (std::size_t at = text.find('\r'); at != none; at = text.find('\r', at + 1)) {
+        if (text.substr(at + 1, 1) != "\n")
             return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (bytes[i + k] & 0x3F);
-        }
-        const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-        if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+    }
+    for (std::size_t at = text.find('\n'); at != none; at = text.find('\n', at + 1)) {
+        if (at == 0 || text[at - 1] != '\r')
             return false;
-        // Line and paragraph breaks of the text area's own, and the two marks
-        // it uses for frames, which it also takes as line breaks.
-        if (code == 0x2028 || code == 0x2029 || code == 0xFDD0 || code == 0xFDD1)
-            return false;
-        i += length;
     }
     return true;
 }

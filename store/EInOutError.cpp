@@ -6,10 +6,7 @@ namespace store {
 
 EInOutError::EInOutError(IoError code) : EInOutError(static_cast<int>(code)) {}
 
-EInOutError::EInOutError(int code) : EInOutError(code, messageFor(code)) {}
-
-EInOutError::EInOutError(int code, const std::string &message)
-    : std::runtime_error(message), code_(code) {}
+EInOutError::EInOutError(int code) : std::runtime_error(messageFor(code)), code_(code) {}
 
 std::string EInOutError::messageFor(int code)
 {
@@ -20,12 +17,8 @@ std::string EInOutError::messageFor(int code)
     case IoError::AccessDenied: return "Access denied";
     case IoError::InvalidDrive: return "Invalid drive specified";
     case IoError::DiskFull: return "Disk Full";
-    default: return unknownMessageFor(code);
+    default: break;
     }
-}
-
-std::string EInOutError::unknownMessageFor(int code)
-{
     char text[48];
     std::snprintf(text, sizeof text, "Unknown Run-Time error : %3.3d", code);
     return text;

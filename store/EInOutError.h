@@ -21,13 +21,15 @@ namespace store {
 //     size limit, a write that stored fewer bytes        DiskFull        "Disk Full"
 //   not enough memory, a note too large to hold          NotEnoughMemory "Unknown Run-Time error : 008"
 //   the write-protected medium family (Windows 19-31,
-//     a read-only file system)                           the error + CriticalErrorOffset
-//   anything else                                        the system's own error number
+//     a read-only file system, no medium)                the error + CriticalErrorOffset
+//   anything else                                        the Windows error itself
 //
 // Codes without a name of their own get "Unknown Run-Time error : %3.3d".
-// The backends map their system's errors onto this (os/PosixErrors.cpp,
-// os/Win32Error.cpp); POSIX errors are first taken to the Windows condition
-// that means the same, so that a failure reads alike on both.
+// os/WindowsErrors.cpp holds this table for Windows errors; a POSIX error is
+// first taken to the Windows error that means the same (os/PosixErrors.cpp),
+// one that Windows has no closer word for to its general failure (the
+// write-protected family's last), so that a failure reads alike on both and a
+// code means the same on both.
 enum class IoError : int {
     FileNotFound = 2,
     InvalidFilename = 3,
@@ -36,8 +38,6 @@ enum class IoError : int {
     // Windows' ERROR_NOT_ENOUGH_MEMORY.
     NotEnoughMemory = 8,
     InvalidDrive = 15,
-    // Windows' ERROR_WRITE_PROTECT, the first of the write-protected family.
-    WriteProtected = 19,
     DiskFull = 101,
 };
 
@@ -50,17 +50,12 @@ class EInOutError : public std::runtime_error {
 public:
     explicit EInOutError(IoError code);
     explicit EInOutError(int code);
-    EInOutError(int code, const std::string &message);
 
     int code() const noexcept { return code_; }
 
     // The message that belongs to a code: "Unknown Run-Time error : 123" for
     // codes without a name of their own.
     static std::string messageFor(int code);
-
-    // "Unknown Run-Time error : %3.3d" whatever the code. A system error number
-    // passed on unmapped can equal a named code (EIO is 5) without meaning it.
-    static std::string unknownMessageFor(int code);
 
 private:
     int code_;

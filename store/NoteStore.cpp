@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ctime>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -167,8 +169,12 @@ std::string NoteFileName(const std::string &folder, const std::string &title)
     return asStoreError([&] { return folder + title + std::string(core::kNoteExtension); });
 }
 
-void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine,
-                  NoteStamp *loaded)
+namespace {
+
+// ReadNoteFile, telling `onOpened` the size of the file it opened before any
+// of its bytes are split into lines (an empty file tells nothing).
+void readNote(const std::string &folder, const std::string &title, const LineSink &onLine,
+              NoteStamp *loaded, const std::function<void(std::uint64_t size)> &onOpened)
 {
     // What the caller's own sink throws is the caller's and passes unchanged.
     bool inSink = false;
@@ -190,9 +196,13 @@ void ReadNoteFile(const std::string &folder, const std::string &title, const Lin
         });
         core::ByteDigest digest;
         os::FileStamp file;
+        bool opened = false;
         os::readFile(
             resolveNoteFile(folder, title),
             [&](std::string_view block) {
+                if (!opened && onOpened)
+                    onOpened(file.size);
+                opened = true;
                 cost.addBytes(block.size());
                 refuseTooLarge();
                 if (loaded != nullptr)
@@ -208,6 +218,35 @@ void ReadNoteFile(const std::string &folder, const std::string &title, const Lin
             throw;
         throw EInOutError(IoError::NotEnoughMemory);
     }
+}
+
+} // namespace
+
+void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine,
+                  NoteStamp *loaded)
+{
+    readNote(folder, title, onLine, loaded, nullptr);
+}
+
+void ReadNoteText(const std::string &folder, const std::string &title, std::string &text,
+                  NoteStamp *loaded)
+{
+    text.clear();
+    asStoreError([&] {
+        readNote(
+            folder, title, [&text](std::string_view line) { text.append(line).append(kLineEnd); },
+            loaded,
+            [&text](std::uint64_t size) {
+                // A text grown line by line to many megabytes is copied and
+                // given fresh memory again and again, and fresh memory is what
+                // a large note costs most; reserved room that the text never
+                // fills is never touched. A file of CR LF lines gathers to its
+                // own size, and two bytes more when its last line has no line
+                // end; a line that ends in LF or CR alone grows by one byte: an
+                // eighth more covers lines of eight bytes and longer.
+                text.reserve(std::size_t(size + size / 8 + 2));
+            });
+    });
 }
 
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text,

@@ -14,14 +14,14 @@
 // a backslash between folder names on every platform (a forward slash counts as
 // one). Nothing here keeps state.
 //
-// Read, write and delete refuse with EInOutError code 3 ("Invalid filename") a
-// title that could reach outside the folder or a file that the listing would
-// not show under that very title (core/NoteNames.h says which): so every note
-// a save accepts is listed afterwards, and its listed title reads it back.
+// Read, write and delete refuse with EInOutError InvalidFilename a title that
+// could reach outside the folder or a file that the listing would not show
+// under that very title (core/NoteNames.h says which): so every note a save
+// accepts is listed afterwards, and its listed title reads it back.
 //
 // Nothing but EInOutError leaves these operations (store/EInOutError.h gives
-// the codes): memory running out is code 8 too. The exceptions of a caller's
-// own line sink pass through unchanged.
+// the codes): memory running out is NotEnoughMemory too. The exceptions of a
+// caller's own line sink pass through unchanged.
 namespace store {
 
 // The notes folder, ending in a separator: "Zimrel" in the folder named by the
@@ -60,20 +60,25 @@ struct NoteStamp {
 // to `onLine` is valid during that call only. Where the file system tells
 // letter case apart, the title also opens its file with the extension in
 // another case (Report.TXT). Only a plain file is read: a folder, a device or a
-// pipe named like a note is refused with code 5 ("Access denied"). Only a note
-// that the note window can open in reasonable time and memory is read, one that
-// weighs no more than core::kMaxNoteWeight in bytes, lines and its longest line
-// (core/NoteCost.h): a heavier one is refused with code 8 ("Unknown Run-Time
-// error : 008", not enough memory), a file larger than kMaxNoteFileBytes before
-// a line is handed over, any other before the first line that makes it too
-// heavy. Throws EInOutError; lines already handed over stay. When `loaded` is given,
-// a read that succeeds sets it to the stamp of what was read.
+// pipe named like a note is refused with AccessDenied. Only a note that the
+// note window can open in reasonable time and memory is read, one that weighs
+// no more than core::kMaxNoteWeight in bytes, lines and its longest line
+// (core/NoteCost.h): a heavier one is refused with NotEnoughMemory, a file of
+// more than kMaxNoteWeight bytes before a line is handed over, any other
+// before the first line that makes it too heavy. Throws EInOutError; lines
+// already handed over stay. When `loaded` is given, a read that succeeds sets
+// it to the stamp of what was read.
 using LineSink = std::function<void(std::string_view line)>;
 void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine,
                   NoteStamp *loaded = nullptr);
 
-// No note file larger than this is read at all: it would weigh too much.
-inline constexpr std::uint64_t kMaxNoteFileBytes = core::kMaxNoteWeight;
+// The loaded text of the note `title`, as the note window holds it: every line
+// that ReadNoteFile hands over, followed by CR LF, into `text` (emptied first).
+// Read as ReadNoteFile reads it, with its limits and errors; on a failure
+// `text` holds the lines read before it. Room for the whole text is taken at
+// once, from the size of the file that was opened.
+void ReadNoteText(const std::string &folder, const std::string &title, std::string &text,
+                  NoteStamp *loaded = nullptr);
 
 // Stores `text` as the note `title`, creating `folder` (one level) if needed.
 // When `folder` is the notes folder in the user's data folder (no "localappdata"
@@ -86,7 +91,7 @@ inline constexpr std::uint64_t kMaxNoteFileBytes = core::kMaxNoteWeight;
 // it, and its other names (hard links); where a new file cannot, the text is
 // written into the note itself, its old bytes kept in a copy beside it until
 // the new ones are on disk. A read-only note (without a write bit: for root
-// too) or one in use by another program is refused with code 5. Throws
+// too) or one in use by another program is refused with AccessDenied. Throws
 // EInOutError. When `written` is given, a save that succeeds sets it to a stamp
 // of the bytes written, for a holder that keeps the note after saving it (the
 // file itself is then compared by its bytes).
@@ -109,7 +114,8 @@ std::string KeepOtherVersion(const std::string &folder, const std::string &title
                              std::string_view label);
 
 // Deletes the note `title`; a failure of the deletion itself is ignored, and a
-// read-only note stays. Throws EInOutError (code 3) only for a refused title.
+// read-only note stays. Throws EInOutError (InvalidFilename) only for a
+// refused title.
 void DeleteNoteFile(const std::string &folder, const std::string &title);
 
 } // namespace store

@@ -17,8 +17,8 @@
 // the same on every platform. Paths are UTF-8 and already joined with kSeparator by
 // the caller; a backend converts them to what the system wants (UTF-16 on Windows)
 // and adds nothing: Windows gets no long-path prefix, so a longer path is refused
-// with code 3 before it reaches the system. Errors that the operations report leave
-// as store::EInOutError with the codes that store/EInOutError.h describes.
+// with InvalidFilename before it reaches the system. Errors that the operations report
+// leave as store::EInOutError with the codes that store/EInOutError.h describes.
 namespace store::os {
 
 #ifdef _WIN32
@@ -26,12 +26,6 @@ inline constexpr char kSeparator = '\\';
 #else
 inline constexpr char kSeparator = '/';
 #endif
-
-// The largest note file that reading takes on: no file larger than this can
-// weigh little enough for the note window to open it (core/NoteCost.h), so it
-// is refused before a byte is read. Much beyond it (a sparse file of
-// gigabytes, say) reading would only end in an exhausted memory.
-inline constexpr std::uint64_t kMaxNoteBytes = core::kMaxNoteWeight;
 
 // The process environment as "name=value" entries in UTF-8, in the order the
 // system keeps them. Never throws (except std::bad_alloc).
@@ -170,16 +164,19 @@ bool stampFile(const std::string &path, FileStamp &stamp) noexcept;
 // unchanged, to `onBlock` in blocks of any size (large ones: a 20 MB file takes
 // a handful of calls). The file is opened for reading so that others may read
 // it but, where the system can enforce it, not write it meanwhile.
-// Throws EInOutError when opening or reading fails (a missing file is 2; a
-// missing folder on the way is 3; a file in use by another process, on POSIX
-// a lease that the other program does not give up within a second, is 5).
-// Only a plain file is read: a folder, a device or a pipe is refused with 5
-// before a byte is read, and a file larger than kMaxNoteBytes (or growing past
-// it while read) with 8, not enough memory. Blocks handed over before a
-// failure stay handed over. The file is closed before any
+// Throws EInOutError when opening or reading fails (a missing file is
+// FileNotFound; a missing folder on the way is InvalidFilename; a file in use
+// by another process, on POSIX a lease that the other program does not give
+// up within a second, is AccessDenied). Only a plain file is read: a folder, a
+// device or a pipe is refused with AccessDenied before a byte is read, and a
+// file of more than core::kMaxNoteWeight bytes (or growing past it while read)
+// with NotEnoughMemory: no such file can weigh little enough for the note
+// window to open it (core/NoteCost.h), and much beyond it (a sparse file of
+// gigabytes, say) reading would only end in an exhausted memory. Blocks handed
+// over before a failure stay handed over. The file is closed before any
 // exception leaves, also one thrown by `onBlock`, which passes through unchanged.
 // When `stamp` is given, it receives the stamp of the file opened, as it stood
-// before the first byte was read.
+// before the first byte was read, and before the first block is handed over.
 void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
               FileStamp *stamp = nullptr);
 
@@ -207,12 +204,13 @@ void readFile(const std::string &path, const std::function<void(std::string_view
 //   note with "~" before ".txt", so that after a crash part-way the listing
 //   shows it. A file that is a symbolic link stays a link and its final
 //   target gets the bytes;
-// - an existing file that may not be written is refused with code 5 and stays
+// - an existing file that may not be written is refused with AccessDenied and stays
 //   untouched: read-only (no write bit on POSIX, for root as well), in use
 //   (POSIX: a lease that another program does not give up within a second), or
 //   one that must be written in place but may not be read;
-// - a missing folder on the way gives code 3; a full disk, a quota or a file
-//   size limit, or a write that stores fewer bytes than asked gives 101.
+// - a missing folder on the way gives InvalidFilename; a full disk, a quota or
+//   a file size limit, or a write that stores fewer bytes than asked gives
+//   DiskFull.
 // On every failure the file at `path` stays exactly as it was and no temporary
 // file is left behind. Throws EInOutError.
 void replaceFile(const std::string &path, std::span<const std::string_view> parts);
@@ -222,7 +220,8 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
 // name), but never in the place of anything: false, with nothing created, when
 // something exists at `path` already. It gets the access of the file at
 // `accessOf` (as replaceFile keeps it), where that file exists. A missing
-// folder on the way gives code 3, a full disk 101. Throws EInOutError.
+// folder on the way gives InvalidFilename, a full disk DiskFull. Throws
+// EInOutError.
 bool createFile(const std::string &path, std::span<const std::string_view> parts,
                 const std::string &accessOf);
 

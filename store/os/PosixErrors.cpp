@@ -1,6 +1,7 @@
 #include "store/os/PosixErrors.h"
 
 #include "store/EInOutError.h"
+#include "store/os/WindowsErrors.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -21,37 +22,92 @@ bool parentFolderExists(const std::string &path)
     return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The Windows error that means what `error` means.
+unsigned long windowsErrorFor(int error, const std::string &path)
+{
+    using namespace windows;
+    switch (error) {
+    case ENOENT:
+        return parentFolderExists(path) ? kFileNotFound : kPathNotFound;
+    case ENOTDIR:
+        return kPathNotFound;
+    case ENAMETOOLONG:
+        return kNameTooLong;
+    case EMFILE:
+    case ENFILE:
+        return kTooManyOpenFiles;
+    // Windows refuses to open a folder as a file with "access denied".
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return kAccessDenied;
+    case EBUSY:
+    case ETXTBSY:
+        return kSharingViolation;
+    case ENOMEM:
+        return kNotEnoughMemory;
+    case ENOSPC:
+        return kDiskFull;
+    case EDQUOT:
+        return kQuotaExceeded;
+    case EFBIG:
+        return kFileTooLarge;
+    case EROFS:
+        return kWriteProtect;
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+        return kNotReady;
+#endif
+    // Conditions without a code of their own in the table, which then carries
+    // the Windows error's number.
+    case EIO:
+        return kDeviceError;
+    case ELOOP:
+        return kCannotResolveName;
+    case EILSEQ:
+        return kInvalidName;
+    case EINVAL:
+        return kInvalidParameter;
+    case EXDEV:
+        return kNotSameDevice;
+    case EEXIST:
+        return kFileExists;
+    case ENOTEMPTY:
+        return kFolderNotEmpty;
+    case EMLINK:
+        return kTooManyLinks;
+    case EOPNOTSUPP:
+#if defined(ENOTSUP) && ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+        return kNotSupported;
+    case ETIMEDOUT:
+        return kTimeout;
+    // A file server gone, or the file on it.
+    case ESTALE:
+        return kNetworkNameDeleted;
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENOTCONN:
+    case ECONNRESET:
+        return kUnexpectedNetworkError;
+#ifdef EUCLEAN
+    case EUCLEAN:
+        return kFileCorrupt;
+#endif
+    // Anything else is a failure Windows has no closer word for.
+    default:
+        return kGenFailure;
+    }
+}
+
 } // namespace
 
 void throwForErrno(int error, const std::string &path)
 {
-    switch (error) {
-    case ENOENT:
-        throw EInOutError(parentFolderExists(path) ? IoError::FileNotFound
-                                                   : IoError::InvalidFilename);
-    case ENOTDIR:
-    case ENAMETOOLONG:
-        throw EInOutError(IoError::InvalidFilename);
-    case EMFILE:
-    case ENFILE:
-        throw EInOutError(IoError::TooManyOpenFiles);
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EBUSY:
-    case ETXTBSY:
-        throw EInOutError(IoError::AccessDenied);
-    case ENOMEM:
-        throw EInOutError(IoError::NotEnoughMemory);
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        throw EInOutError(IoError::DiskFull);
-    case EROFS:
-        throw EInOutError(static_cast<int>(IoError::WriteProtected) + kCriticalErrorOffset);
-    default:
-        throw EInOutError(error, EInOutError::unknownMessageFor(error));
-    }
+    throw EInOutError(runTimeErrorCode(windowsErrorFor(error, path)));
 }
 
 } // namespace store::os

@@ -5,6 +5,8 @@
 #include "store/os/PosixErrors.h"
 #include "store/os/PosixStamp.h"
 
+#include <attr/error_context.h>
+#include <attr/libattr.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -411,6 +413,14 @@ bool hasName(const std::vector<char> &names, std::string_view name)
     return false;
 }
 
+// libattr's own choice would leave out the access control list (which
+// /etc/xattr.conf has it carry over only as permissions) and what that file
+// says to skip: every attribute of a note is the note's.
+int everyAttribute(const char *, error_context *)
+{
+    return 1;
+}
+
 // Makes the extended attributes of `to` those of `from`, exactly: the access
 // control list among them, and none that `to` got from elsewhere (a folder's
 // default access control list gives every new file one). False where that
@@ -421,26 +431,15 @@ bool copyExtendedAttributes(int from, int to)
     std::vector<char> present;
     if (!attributeNames(from, names) || !attributeNames(to, present))
         return false;
+    // libattr only adds and replaces: what `to` has beyond `from` goes first.
     bool allCopied = true;
     for (std::size_t at = 0; at < present.size(); at += std::strlen(present.data() + at) + 1) {
         const char *name = present.data() + at;
         if (!hasName(names, name) && ::fremovexattr(to, name) != 0)
             allCopied = false;
     }
-    std::vector<char> value;
-    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
-        const char *name = names.data() + at;
-        const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
-        if (size < 0) {
-            allCopied = false;
-            continue;
-        }
-        value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
-        if (got < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
-            allCopied = false;
-    }
-    return allCopied;
+    // No error context: the paths would only name the files in its messages.
+    return attr_copy_fd(nullptr, from, nullptr, to, everyAttribute, nullptr) == 0 && allCopied;
 }
 
 // Gives the new file `to` what belongs to the note rather than to its text:
@@ -619,7 +618,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
         throw EInOutError(IoError::AccessDenied);
     makeBlocking(file.get(), path);
     const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
-    if (size > kMaxNoteBytes)
+    if (size > core::kMaxNoteWeight)
         throw EInOutError(IoError::NotEnoughMemory);
     if (stamp != nullptr)
         *stamp = stampOf(info);
@@ -637,7 +636,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
             break;
         // A file that grows while it is read is held to the same bound.
         total += static_cast<std::uint64_t>(got);
-        if (total > kMaxNoteBytes)
+        if (total > core::kMaxNoteWeight)
             throw EInOutError(IoError::NotEnoughMemory);
         onBlock(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }

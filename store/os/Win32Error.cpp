@@ -6,49 +6,36 @@
 
 namespace store::os {
 
-namespace {
-// Not in every SDK's headers.
-constexpr unsigned long kDiskQuotaExceeded = 1295;
-} // namespace
-
-int runTimeErrorCode(unsigned long windowsError) noexcept
-{
-    switch (windowsError) {
-    case ERROR_FILE_NOT_FOUND:
-        return static_cast<int>(IoError::FileNotFound);
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_FILENAME_EXCED_RANGE:
-        return static_cast<int>(IoError::InvalidFilename);
-    case ERROR_TOO_MANY_OPEN_FILES:
-        return static_cast<int>(IoError::TooManyOpenFiles);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return static_cast<int>(IoError::AccessDenied);
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-        return static_cast<int>(IoError::NotEnoughMemory);
-    case ERROR_INVALID_DRIVE:
-        return static_cast<int>(IoError::InvalidDrive);
-    // Besides 112 the table counts "a write that stored fewer bytes than
-    // asked" as a full disk. Windows says why a write stored nothing in more
-    // words than one: 39 (the disk is full, met through a handle), 1295 (the
-    // user's quota is used up) and 223 (larger than the file system allows).
-    // Each is that same condition, with the same remedy for the user (make
-    // room, or save a smaller text), so each is 101, as ENOSPC, EDQUOT and
-    // EFBIG are on POSIX. Passed on as themselves they would read "Unknown
-    // Run-Time error : 039" for a plain full disk.
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case kDiskQuotaExceeded:
-    case ERROR_FILE_TOO_LARGE:
-        return static_cast<int>(IoError::DiskFull);
-    default:
-        break;
-    }
-    if (windowsError >= ERROR_WRITE_PROTECT && windowsError <= ERROR_GEN_FAILURE)
-        return static_cast<int>(windowsError) + kCriticalErrorOffset;
-    return static_cast<int>(windowsError);
-}
+// The numbers that WindowsErrors.h writes out for every platform are the
+// system's own. (ERROR_DISK_QUOTA_EXCEEDED is not in every SDK's headers.)
+static_assert(windows::kFileNotFound == ERROR_FILE_NOT_FOUND);
+static_assert(windows::kPathNotFound == ERROR_PATH_NOT_FOUND);
+static_assert(windows::kTooManyOpenFiles == ERROR_TOO_MANY_OPEN_FILES);
+static_assert(windows::kAccessDenied == ERROR_ACCESS_DENIED);
+static_assert(windows::kNotEnoughMemory == ERROR_NOT_ENOUGH_MEMORY);
+static_assert(windows::kOutOfMemory == ERROR_OUTOFMEMORY);
+static_assert(windows::kInvalidDrive == ERROR_INVALID_DRIVE);
+static_assert(windows::kNotSameDevice == ERROR_NOT_SAME_DEVICE);
+static_assert(windows::kWriteProtect == ERROR_WRITE_PROTECT);
+static_assert(windows::kNotReady == ERROR_NOT_READY);
+static_assert(windows::kGenFailure == ERROR_GEN_FAILURE);
+static_assert(windows::kSharingViolation == ERROR_SHARING_VIOLATION);
+static_assert(windows::kHandleDiskFull == ERROR_HANDLE_DISK_FULL);
+static_assert(windows::kNotSupported == ERROR_NOT_SUPPORTED);
+static_assert(windows::kUnexpectedNetworkError == ERROR_UNEXP_NET_ERR);
+static_assert(windows::kNetworkNameDeleted == ERROR_NETNAME_DELETED);
+static_assert(windows::kFileExists == ERROR_FILE_EXISTS);
+static_assert(windows::kInvalidParameter == ERROR_INVALID_PARAMETER);
+static_assert(windows::kDiskFull == ERROR_DISK_FULL);
+static_assert(windows::kTimeout == ERROR_SEM_TIMEOUT);
+static_assert(windows::kInvalidName == ERROR_INVALID_NAME);
+static_assert(windows::kFolderNotEmpty == ERROR_DIR_NOT_EMPTY);
+static_assert(windows::kNameTooLong == ERROR_FILENAME_EXCED_RANGE);
+static_assert(windows::kFileTooLarge == ERROR_FILE_TOO_LARGE);
+static_assert(windows::kDeviceError == ERROR_IO_DEVICE);
+static_assert(windows::kTooManyLinks == ERROR_TOO_MANY_LINKS);
+static_assert(windows::kFileCorrupt == ERROR_FILE_CORRUPT);
+static_assert(windows::kCannotResolveName == ERROR_CANT_RESOLVE_FILENAME);
 
 void throwWindowsError(unsigned long windowsError)
 {

@@ -375,7 +375,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size))
         throwLastError();
-    if (static_cast<std::uint64_t>(size.QuadPart) > kMaxNoteBytes)
+    if (static_cast<std::uint64_t>(size.QuadPart) > core::kMaxNoteWeight)
         throwWindowsError(ERROR_NOT_ENOUGH_MEMORY);
     if (stamp != nullptr && !stampOf(file.get(), *stamp))
         throwLastError();
@@ -389,7 +389,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
             break;
         // A file that grows while it is read is held to the same bound.
         total += got;
-        if (total > kMaxNoteBytes)
+        if (total > core::kMaxNoteWeight)
             throwWindowsError(ERROR_NOT_ENOUGH_MEMORY);
         onBlock(std::string_view(buffer.get(), got));
     }

@@ -61,12 +61,14 @@ private slots:
         QTest::newRow("tab and blanks") << QByteArray("\tx  \r\n") << true;
         QTest::newRow("lone LF") << QByteArray("a\nb") << false;
         QTest::newRow("lone CR") << QByteArray("a\rb") << false;
+        QTest::newRow("CR at the end") << QByteArray("a\r") << false;
         QTest::newRow("NUL") << QByteArray("a\0b", 3) << false;
         QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf" "a\r\n") << false;
         QTest::newRow("invalid byte") << QByteArray("caf\xe9\r\n") << false;
         QTest::newRow("cut off") << QByteArray("a\xc3") << false;
         QTest::newRow("overlong") << QByteArray("\xc0\xaf") << false;
         QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << false;
+        QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
         QTest::newRow("paragraph separator") << QByteArray("a\xe2\x80\xa9" "b") << false;
         QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8" "b") << false;
         QTest::newRow("frame mark") << QByteArray("a\xef\xb7\x90" "b") << false;

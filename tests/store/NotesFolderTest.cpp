@@ -79,10 +79,7 @@ void hideFolder([[maybe_unused]] const fs::path &folder)
 std::string loadedText(const std::string &folder, const std::string &title)
 {
     std::string text;
-    store::ReadNoteFile(folder, title, [&text](std::string_view line) {
-        text += line;
-        text += "\r\n";
-    });
+    store::ReadNoteText(folder, title, text);
     return text;
 }
 

@@ -30,7 +30,7 @@ protected:
     // The names in a folder under the notes folder: shows leftovers of a save.
     std::set<std::string> namesIn(const std::string &relative = "") const;
 
-    // What the note window would hold: every line followed by CR LF.
+    // What the note window holds: every line followed by CR LF.
     std::string loadedText(const std::string &title) const;
 
 private:
@@ -41,7 +41,7 @@ private:
 // POSIX; Windows needs the attribute).
 void hideFolder(const std::filesystem::path &folder);
 
-// What the note window would hold of the note `title` in `folder`: every line
+// What the note window holds of the note `title` in `folder`: every line
 // followed by CR LF.
 std::string loadedText(const std::string &folder, const std::string &title);
 

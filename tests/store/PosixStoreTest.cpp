@@ -7,6 +7,7 @@
 #include "PosixProcess.h"
 
 #include "store/NoteStore.h"
+#include "store/os/PosixErrors.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -228,7 +229,8 @@ TEST_F(PosixStoreTest, NoFileHandleLeftIsTooManyOpenFiles)
     EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
 }
 
-// A system error without a name of its own keeps its number.
+// A system error without a code of its own in the table carries the Windows
+// error that means the same: here a name the system cannot resolve.
 TEST_F(PosixStoreTest, LinkLoopIsAnUnknownRunTimeError)
 {
     fs::create_directories(notesPath());
@@ -237,10 +239,62 @@ TEST_F(PosixStoreTest, LinkLoopIsAnUnknownRunTimeError)
         loadedText("rond");
         FAIL() << "no error";
     } catch (const store::EInOutError &error) {
-        EXPECT_EQ(error.code(), ELOOP);
-        EXPECT_EQ(error.what(), store::EInOutError::unknownMessageFor(ELOOP));
+        EXPECT_EQ(error.code(), 1921);
+        EXPECT_EQ(error.what(), std::string("Unknown Run-Time error : 1921"));
     }
 }
+
+// System errors to the codes and messages of the run-time error table, for
+// the errors no test here can provoke with a real call. No code is an error
+// number passed on: EIO is 5 and ENOEXEC 8, which would read as named codes.
+struct ErrnoCase {
+    const char *name;
+    int error;
+    const char *path;
+    int code;
+    const char *message;
+};
+
+void PrintTo(const ErrnoCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PosixErrorCode : public ::testing::TestWithParam<ErrnoCase> {};
+
+TEST_P(PosixErrorCode, MapsToTheRunTimeErrorTable)
+{
+    const ErrnoCase &c = GetParam();
+    try {
+        store::os::throwForErrno(c.error, c.path);
+        FAIL() << "nothing thrown";
+    } catch (const store::EInOutError &error) {
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(std::string(error.what()), c.message);
+    }
+}
+
+const ErrnoCase kErrnoCases[] = {
+    {"FileMissing", ENOENT, "/a.txt", 2, "File not found"},
+    {"FolderMissing", ENOENT, "/zimrel-geen-map/a.txt", 3, "Invalid filename"},
+    {"NotAFolder", ENOTDIR, "/a.txt", 3, "Invalid filename"},
+    {"NameTooLong", ENAMETOOLONG, "/a.txt", 3, "Invalid filename"},
+    {"TooManyOpenFiles", ENFILE, "/a.txt", 4, "Too many open files"},
+    {"NoPermission", EPERM, "/a.txt", 5, "Access denied"},
+    {"Busy", ETXTBSY, "/a.txt", 5, "Access denied"},
+    {"NoMemory", ENOMEM, "/a.txt", 8, "Unknown Run-Time error : 008"},
+    {"Quota", EDQUOT, "/a.txt", 101, "Disk Full"},
+    {"FileTooLarge", EFBIG, "/a.txt", 101, "Disk Full"},
+    {"ReadOnlyFileSystem", EROFS, "/a.txt", 150, "Unknown Run-Time error : 150"},
+    {"NoMedium", ENOMEDIUM, "/a.txt", 152, "Unknown Run-Time error : 152"},
+    {"InputOutput", EIO, "/a.txt", 1117, "Unknown Run-Time error : 1117"},
+    {"NameNotUtf8", EILSEQ, "/a.txt", 123, "Unknown Run-Time error : 123"},
+    {"StaleFileHandle", ESTALE, "/a.txt", 64, "Unknown Run-Time error : 064"},
+    {"NoCloserWord", ENOEXEC, "/a.txt", 162, "Unknown Run-Time error : 162"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PosixErrorCode, ::testing::ValuesIn(kErrnoCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PosixStoreTest, SaveKeepsThePermissionsOfTheNote)
 {

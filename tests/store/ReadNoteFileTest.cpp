@@ -21,6 +21,26 @@ TEST_P(ReadNoteFileTest, LoadsEveryLineFollowedByCrLf)
 INSTANTIATE_TEST_SUITE_P(Cases, ReadNoteFileTest, ::testing::ValuesIn(kReadCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
+class ReadNoteTextTest : public NotesFolderTest {};
+
+// The text takes its room at once from the size of the file read, for a note
+// in a subfolder as for any other: its title names the file with a backslash,
+// which only the store turns into the file's path.
+TEST_F(ReadNoteTextTest, NoteInASubfolderTakesItsRoomAsAnyOther)
+{
+    const std::string bytes = std::string(100'000, 'x') + '\n' + std::string(100'000, 'y');
+    put("a.txt", bytes);
+    put("Werk/a.txt", bytes);
+    std::string top;
+    std::string inFolder;
+    store::NoteStamp stamp;
+    store::ReadNoteText(folder(), "a", top);
+    store::ReadNoteText(folder(), "Werk\\a", inFolder, &stamp);
+    EXPECT_EQ(inFolder, top);
+    EXPECT_EQ(inFolder.capacity(), top.capacity());
+    EXPECT_EQ(stamp.size, bytes.size());
+}
+
 class ReadNoteFileBlocksTest : public NotesFolderTest {};
 
 // Files are read in blocks of 1 MiB on both backends: lines and CR LF pairs
