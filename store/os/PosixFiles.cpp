@@ -662,10 +662,15 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
         if (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0)
             throw EInOutError(IoError::AccessDenied);
         note = openNote(folder.fd(), name.c_str(), O_WRONLY, target);
+        // Another save may have renamed its file over the note since the look
+        // above, leaving that file with no name at all: what counts is the
+        // file opened, and one without other names has no links to keep.
+        if (::fstat(note.get(), &existing) != 0)
+            throwForErrno(errno, target);
     }
 
     removeStaleTempFiles(folderOf(target));
-    if (!exists || existing.st_nlink == 1) {
+    if (!exists || existing.st_nlink <= 1) {
         TempFile temp(folder, target, exists ? 0600 : 0666);
         if (!exists || copyAccess(note.get(), existing, temp.fd())) {
             writeParts(temp.fd(), parts, target);
