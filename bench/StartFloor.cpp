@@ -1,5 +1,5 @@
 // The start-up floor of the toolkit for a window like the main window: plain Qt,
-// none of our code. The same application icon (six images), a main window of the
+// none of our code but the memory the program runs on (app/LargePages.h). The same application icon (six images), a main window of the
 // same size with the same menu bar and a list in a 20-pixel font, shown as soon as
 // it is made. No other windows, no notes folder, no list to fill.
 // The whole-program measurement times it like the program, beside the bare window:
@@ -8,6 +8,8 @@
 // (one command line).
 // What the program takes beyond this is our own; what this takes beyond the bare
 // window is what fonts, a menu bar, a list and an icon cost in the toolkit.
+
+#include "app/LargePages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +23,7 @@
 
 int main(int argc, char **argv)
 {
+    app::allocateOnLargePages();
     QApplication application(argc, argv);
     QIcon icon;
     const QDir icons(QStringLiteral(":/MAINICON"));
