@@ -11,6 +11,7 @@
 #include "LargeNote.h"
 #include "RatioReporter.h"
 
+#include "app/LargePages.h"
 #include "app/StartUp.h"
 #include "app/unit1.h"
 #include "app/unit3.h"
@@ -203,6 +204,7 @@ BENCHMARK(WriteFlushRename)->Apply(settings)->Iterations(2)->UseManualTime();
 
 int main(int argc, char **argv)
 {
+    app::allocateOnLargePages();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     forms::TApplication application(argc, argv);

@@ -6,6 +6,7 @@
 // ended by LF or CR LF. The note window's limits (store/os/Os.h) come from runs
 // of it across line counts and lengths.
 
+#include "app/LargePages.h"
 #include "app/StartUp.h"
 #include "app/unit1.h"
 #include "app/unit3.h"
@@ -18,10 +19,6 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
-
-#ifdef ZIMREL_MIMALLOC
-#include <mimalloc.h>
-#endif
 
 #include <chrono>
 #include <cstdio>
@@ -73,10 +70,7 @@ double processorSeconds()
 
 int main(int argc, char **argv)
 {
-#ifdef ZIMREL_MIMALLOC
-    // As the program does (app/project1.cpp).
-    mi_option_enable(mi_option_large_os_pages);
-#endif
+    app::allocateOnLargePages();
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s LINES LENGTH [lf|crlf]\n", argv[0]);
         return 2;

@@ -6,6 +6,7 @@
 #include "OneFolder.h"
 #include "RatioReporter.h"
 
+#include "app/LargePages.h"
 #include "store/NoteStore.h"
 
 #include <benchmark/benchmark.h>
@@ -154,6 +155,7 @@ BENCHMARK(WriteLargeNote)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    app::allocateOnLargePages();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

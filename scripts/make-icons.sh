@@ -1,25 +1,28 @@
 #!/bin/sh
 # Renders Zimrel's pictures from the SVG drawings in resources/icons/. The results are
 # committed, so a build never needs these tools; run this after changing a drawing.
-#   PNGs 256, 128, 64, 48, 32 and 16   Linux icon theme, window icon, about picture (128)
-#   zimrel.ico                         Windows icon: 256 stored as PNG, the rest as
-#                                      32-bit bitmaps with alpha
+#   zimrel-<size>.png   one for each size of ZIMREL_ICON_SIZES in CMakeLists.txt: Linux
+#                       icon theme, window icon, about picture (128)
+#   zimrel.ico          Windows icon: the largest size stored as PNG, the rest as
+#                       32-bit bitmaps with alpha
 set -eu
-icons=$(cd "$(dirname "$0")/../resources/icons" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+icons=$root/resources/icons
+sizes=$(sed -n 's/^ *set(ZIMREL_ICON_SIZES \([0-9 ]*\))$/\1/p' "$root/CMakeLists.txt")
+[ -n "$sizes" ] || { echo "no ZIMREL_ICON_SIZES in $root/CMakeLists.txt" >&2; exit 1; }
+largest_first=$(printf '%s\n' $sizes | sort -rn)
 
-render() { # drawing, size
-    rsvg-convert --width "$2" --height "$2" --keep-aspect-ratio \
-        --output "$icons/zimrel-$2.png" "$icons/$1"
-}
-
-for size in 256 128 64 48; do
-    render zimrel.svg "$size"
+# The thin lines of the full drawing turn to grey at small sizes: those sizes have a
+# drawing of their own, zimrel-<size>.svg.
+for size in $largest_first; do
+    drawing=zimrel-$size.svg
+    [ -f "$icons/$drawing" ] || drawing=zimrel.svg
+    rsvg-convert --width "$size" --height "$size" --keep-aspect-ratio \
+        --output "$icons/zimrel-$size.png" "$icons/$drawing"
 done
-# The thin lines of the full drawing turn to grey below 48 pixels.
-render zimrel-32.svg 32
-render zimrel-16.svg 16
 
 cd "$icons"
-icotool --create --output=zimrel.ico --raw=zimrel-256.png --bit-depth=32 \
-    zimrel-128.png zimrel-64.png zimrel-48.png zimrel-32.png zimrel-16.png
+largest=$(printf '%s\n' $largest_first | head -n 1)
+rest=$(printf 'zimrel-%s.png\n' $largest_first | tail -n +2)
+icotool --create --output=zimrel.ico --raw="zimrel-$largest.png" --bit-depth=32 $rest
 icotool --list zimrel.ico

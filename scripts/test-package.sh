@@ -2,10 +2,11 @@
 # Builds the Debian package from a finished build and checks it as Debian and a
 # desktop would: lintian, owners, then, unpacked into a scratch root, every file
 # where the desktop, the software centre and man look for it, and the program itself.
-#   test-package.sh <build folder> <version>
+#   test-package.sh <build folder> <version> "<icon sizes>"
 set -eu
 build=$(cd "$1" && pwd)
 version=$2
+icon_sizes=$3
 package="$build/zimrel_${version}_$(dpkg --print-architecture).deb"
 
 fail() {
@@ -64,7 +65,7 @@ grep -qx 'Icon=zimrel' "$usr/share/applications/io.github.zimrel.Zimrel.desktop"
     || fail "the entry does not name the icon zimrel"
 
 # Each icon of the theme has the size its folder names.
-for size in 16 32 48 64 128 256; do
+for size in $icon_sizes; do
     icon="$usr/share/icons/hicolor/${size}x${size}/apps/zimrel.png"
     [ -f "$icon" ] || fail "no icon of $size pixels"
     file -b "$icon" | grep -q "^PNG image data, $size x $size," \

@@ -17,36 +17,20 @@ import stat
 import subprocess
 import sys
 import tempfile
-import time
 import traceback
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
-from Xlib import X, Xatom, display  # noqa: E402
+from Xlib import X, display  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
-TIMEOUT = 60
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from walking import (TIMEOUT, WalkFailed, WindowsOfProgram, expect, read,  # noqa: E402
+                     start_window_manager, visible_windows, wait_for, xdotool)
+
 SAVED = "De notitie is opgeslagen!"
-
-
-class WalkFailed(Exception):
-    pass
-
-
-def wait_for(what, probe, program=None, timeout=TIMEOUT):
-    """Polls `probe` until it gives a value, and gives that value."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if program is not None and program.poll() is not None:
-            raise WalkFailed(f"the program ended (exit code {program.returncode}) "
-                             f"while waiting for {what}")
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise WalkFailed(f"timed out waiting for {what}")
 
 
 def find_all(accessible, test, found=None):
@@ -78,15 +62,7 @@ def showing(accessible):
     return accessible.get_state_set().contains(Atspi.StateType.SHOWING)
 
 
-def xdotool(*arguments):
-    result = subprocess.run(["xdotool", *arguments], capture_output=True, text=True,
-                            timeout=TIMEOUT, check=False)
-    if result.returncode != 0:
-        raise WalkFailed(f"xdotool {' '.join(arguments)}: {result.stderr.strip()}")
-    return result.stdout
-
-
-class Program:
+class Program(WindowsOfProgram):
     """One instance of the program in a home folder of its own, with the
     environment a new user has: no XDG variables and no "localappdata" unless
     the walk sets one."""
@@ -141,38 +117,9 @@ class Program:
     def window(self, title):
         """The id of this program's mapped window with that title."""
         def probe():
-            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                  str(self.process.pid), "--name", f"^{title}$"],
-                                 capture_output=True, text=True, check=False).stdout
-            return int(out.split()[0]) if out.split() else None
+            found = visible_windows("--pid", str(self.process.pid), "--name", f"^{title}$")
+            return found[0] if found else None
         return wait_for(f"the window {title!r}", probe, self.process)
-
-    def active(self, window):
-        """Waits until the window manager has given the window the focus."""
-        def probe():
-            out = subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
-                                 text=True, check=False).stdout.strip()
-            return out == str(window)
-        wait_for(f"window {window} to be active", probe, self.process)
-
-    def gone(self, window):
-        def probe():
-            attributes = self.x.create_resource_object("window", window).get_attributes()
-            return attributes.map_state == X.IsUnmapped
-        wait_for(f"window {window} to close", probe, self.process)
-
-    def click_close_box(self, window):
-        """A click on the close box of the window's frame (the rightmost button
-        of the title bar the window manager draws)."""
-        client = self.x.create_resource_object("window", window)
-        extents = client.get_full_property(self.x.intern_atom("_NET_FRAME_EXTENTS"),
-                                           Xatom.CARDINAL)
-        left, right, top, _ = extents.value
-        origin = client.translate_coords(self.x.screen().root, 0, 0)
-        geometry = client.get_geometry()
-        x = -origin.x + geometry.width + right - top // 2
-        y = -origin.y - top // 2
-        xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
     def close_request(self, window):
         """WM_DELETE_WINDOW, as a window manager or a task bar sends it."""
@@ -237,28 +184,6 @@ class Program:
             and find(a, lambda b: b.get_role() == Atspi.Role.LABEL and b.get_name() == text))
         self.click(find(box, lambda a: a.get_role() == Atspi.Role.PUSH_BUTTON
                         and a.get_name() == button))
-
-    def type(self, text):
-        xdotool("type", "--delay", "20", text)
-
-    def keys(self, *keys):
-        xdotool("key", "--delay", "20", *keys)
-
-    def exit_code(self):
-        try:
-            return self.process.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise WalkFailed("the program did not end") from None
-
-
-def expect(what, actual, expected):
-    if actual != expected:
-        raise WalkFailed(f"{what}: {actual!r}, expected {expected!r}")
-
-
-def read(path):
-    with open(path, "rb") as file:
-        return file.read()
 
 
 def notes_in(root, files):
@@ -409,17 +334,6 @@ WALKS = [
     ("SIGTERM with a changed note", sigterm, NOTES),
     ("another program writes the open note", other_program_writes, NOTES),
 ]
-
-
-def start_window_manager():
-    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    x = display.Display()
-    check = x.intern_atom("_NET_SUPPORTING_WM_CHECK")
-    wait_for("the window manager",
-             lambda: x.screen().root.get_full_property(check, Xatom.WINDOW), manager)
-    x.close()
-    return manager
 
 
 def main():

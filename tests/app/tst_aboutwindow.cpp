@@ -8,6 +8,7 @@
 #include "DialogAnswers.h"
 #include "StartedProgram.h"
 #include "TempNotesFolder.h"
+#include "WindowSuite.h"
 
 #include "app/unit1.h"
 #include "app/unit4.h"
@@ -44,11 +45,8 @@ bool centredOnScreen(const QWidget *window)
 
 } // namespace
 
-class AboutWindowTest : public QObject {
+class AboutWindowTest : public support::WindowSuite {
     Q_OBJECT
-
-    std::unique_ptr<support::TempNotesFolder> notes_;
-    std::unique_ptr<forms::TApplication> application_;
 
     // Shows the about window as "Over" does, runs `whileShown` inside its modal loop
     // and closes it through the frame; returns the modal result.
@@ -62,27 +60,16 @@ class AboutWindowTest : public QObject {
         return Form4->ShowModal();
     }
 
-private slots:
-    void initTestCase() { support::watchDialogs(); }
-
     // Every case starts the program afresh: none depends on what another left.
-    void init()
+    void startCase() override
     {
-        notes_ = std::make_unique<support::TempNotesFolder>();
         notes_->addNote("Boodschappen", "melk\r\n");
-        support::clearUnexpectedDialogs();
         application_ = support::startProgram();
         Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
-    void cleanup()
-    {
-        application_.reset();
-        notes_.reset();
-        support::verifyNoDialogsLeft();
-    }
-
+private slots:
     void layout()
     {
         QVERIFY(!Form4->isVisible());

@@ -4,6 +4,7 @@
 #include "MenuChoice.h"
 #include "StartedProgram.h"
 #include "TempNotesFolder.h"
+#include "WindowSuite.h"
 
 #include "app/unit1.h"
 #include "forms/TApplication.h"
@@ -18,11 +19,8 @@
 using namespace unit1;
 using support::listed;
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public support::WindowSuite {
     Q_OBJECT
-
-    std::unique_ptr<support::TempNotesFolder> notes_;
-    std::unique_ptr<forms::TApplication> application_;
 
     QPoint rowCentre(int row) const
     {
@@ -34,30 +32,19 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, rowCentre(row));
     }
 
-private slots:
-    void initTestCase() { support::watchDialogs(); }
-
-    void init()
+    void startCase() override
     {
-        notes_ = std::make_unique<support::TempNotesFolder>();
         notes_->addNote("Boodschappen", "melk\r\n");
         notes_->addNote("Alfa", "a\r\n");
         notes_->addNote("Werk\\plan", "plan\r\n");
         SelectedNote.clear();
         Path.clear();
-        support::clearUnexpectedDialogs();
         application_ = support::startProgram();
         Form1->Show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1));
     }
 
-    void cleanup()
-    {
-        application_.reset();
-        notes_.reset();
-        support::verifyNoDialogsLeft();
-    }
-
+private slots:
     void layout()
     {
         QCOMPARE(Form1->Caption(), std::string("Zimrel"));

@@ -4,6 +4,7 @@
 #include "DialogAnswers.h"
 #include "StartedProgram.h"
 #include "TempNotesFolder.h"
+#include "WindowSuite.h"
 
 #include "app/unit1.h"
 #include "app/unit2.h"
@@ -89,11 +90,8 @@ QStringList filesUnder(const QString &dir)
 
 } // namespace
 
-class NewNoteTest : public QObject {
+class NewNoteTest : public support::WindowSuite {
     Q_OBJECT
-
-    std::unique_ptr<forms::TApplication> application_;
-    std::unique_ptr<support::TempNotesFolder> notes_;
 
     // Everything under the temporary folder that holds the notes folder.
     QString root() const { return QDir::cleanPath(notes_->folder() + ".."); }
@@ -114,24 +112,13 @@ class NewNoteTest : public QObject {
         return leftOpen;
     }
 
-private slots:
-    void initTestCase() { support::watchDialogs(); }
-
-    void init()
+    void startCase() override
     {
-        notes_ = std::make_unique<support::TempNotesFolder>();
         application_ = support::startProgram();
         Form1->Show();
-        support::clearUnexpectedDialogs();
     }
 
-    void cleanup()
-    {
-        application_.reset();
-        notes_.reset();
-        support::verifyNoDialogsLeft();
-    }
-
+private slots:
     void everyShowingStartsEmpty_data()
     {
         QTest::addColumn<WhileShown>("ending");

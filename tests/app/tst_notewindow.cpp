@@ -6,6 +6,7 @@
 #include "ReadOnlyFolder.h"
 #include "StartedProgram.h"
 #include "TempNotesFolder.h"
+#include "WindowSuite.h"
 
 #include "app/unit1.h"
 #include "app/unit3.h"
@@ -134,12 +135,14 @@ QTestEventList typed(const QString &text, QTestEventList before = {})
 
 } // namespace
 
-class NoteWindowTest : public QObject {
+class NoteWindowTest : public support::WindowSuite {
     Q_OBJECT
 
-    std::unique_ptr<support::TempNotesFolder> notes_;
+public:
+    NoteWindowTest() { qRegisterMetaType<QTestEventList>(); }
+
+private:
     std::unique_ptr<support::ReadOnlyFolder> readOnly_;
-    std::unique_ptr<TApplication> application_;
 
     // The program as it starts, with these notes in its folder.
     void start(const QList<std::pair<QString, QByteArray>> &notes)
@@ -152,14 +155,20 @@ class NoteWindowTest : public QObject {
         Form1->Show();
     }
 
-    // Notes in a folder that the test can make read-only; false (and skipped)
-    // where this system gives the test no way to make one.
-    bool startReadOnlyCapable(const QList<std::pair<QString, QByteArray>> &notes)
+    // The opening of the cases where a save fails: the program on these notes in
+    // a folder that the test can make read-only, the note `title` picked and
+    // `typed` typed into it, and then the folder made read-only. False (and the
+    // case skipped) where this system gives the test no way to make one.
+    bool startWithSavesFailing(const QList<std::pair<QString, QByteArray>> &notes,
+                               const QString &title, const QString &typed)
     {
         readOnly_ = std::make_unique<support::ReadOnlyFolder>(notes_->folder());
         if (!readOnly_->usable())
             return false;
         start(notes);
+        pick(title);
+        QTest::keyClicks(Form3->Memo1, typed);
+        readOnly_->setReadOnly(true);
         return true;
     }
 
@@ -179,27 +188,9 @@ class NoteWindowTest : public QObject {
         QCOMPARE(seen->text, text);
     }
 
+    void endCase() override { readOnly_.reset(); }
+
 private slots:
-    void initTestCase()
-    {
-        qRegisterMetaType<QTestEventList>();
-        support::watchDialogs();
-    }
-
-    void init()
-    {
-        notes_ = std::make_unique<support::TempNotesFolder>();
-        support::clearUnexpectedDialogs();
-    }
-
-    void cleanup()
-    {
-        application_.reset();
-        readOnly_.reset();
-        notes_.reset();
-        support::verifyNoDialogsLeft();
-    }
-
     void changedTextIsSavedOnClose_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -503,11 +494,8 @@ private slots:
     // again tries again.
     void failedSaveKeepsTheWindowOpen()
     {
-        if (!startReadOnlyCapable({{"Plan", "oud\r\n"}}))
+        if (!startWithSavesFailing({{"Plan", "oud\r\n"}}, "Plan", "nieuw "))
             QSKIP(readOnly_->whyNot().constData());
-        pick("Plan");
-        QTest::keyClicks(Form3->Memo1, "nieuw ");
-        readOnly_->setReadOnly(true);
 
         auto failed = support::answerNextDialog(support::clickButton("&OK"));
         Form3->close();
@@ -526,11 +514,8 @@ private slots:
 
     void deleteAfterAFailedSaveClosesWithoutSaving()
     {
-        if (!startReadOnlyCapable({{"Plan", "oud\r\n"}}))
+        if (!startWithSavesFailing({{"Plan", "oud\r\n"}}, "Plan", "nieuw "))
             QSKIP(readOnly_->whyNot().constData());
-        pick("Plan");
-        QTest::keyClicks(Form3->Memo1, "nieuw ");
-        readOnly_->setReadOnly(true);
         auto failed = support::answerNextDialog(support::clickButton("&OK"));
         Form3->close();
         expectMessage(failed, kSaveFailed);
@@ -560,11 +545,9 @@ private slots:
 
     void failedSaveBeforePickingKeepsTheChange()
     {
-        if (!startReadOnlyCapable({{"Eerste", "een\r\n"}, {"Tweede", "twee\r\n"}}))
+        if (!startWithSavesFailing({{"Eerste", "een\r\n"}, {"Tweede", "twee\r\n"}}, "Eerste",
+                                   "+"))
             QSKIP(readOnly_->whyNot().constData());
-        pick("Eerste");
-        QTest::keyClicks(Form3->Memo1, "+");
-        readOnly_->setReadOnly(true);
 
         auto failed = support::answerNextDialog(support::clickButton("&OK"));
         pick("Tweede");
@@ -614,11 +597,8 @@ private slots:
     void failedSaveKeepsTheApplicationRunning()
     {
         QFETCH(bool, byExitQuestion);
-        if (!startReadOnlyCapable({{"Open", "tekst\r\n"}}))
+        if (!startWithSavesFailing({{"Open", "tekst\r\n"}}, "Open", "meer "))
             QSKIP(readOnly_->whyNot().constData());
-        pick("Open");
-        QTest::keyClicks(Form3->Memo1, "meer ");
-        readOnly_->setReadOnly(true);
         // Leaves the application; gives what the message that follows showed.
         const auto leave = [byExitQuestion] {
             if (byExitQuestion)

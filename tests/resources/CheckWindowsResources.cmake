@@ -1,7 +1,8 @@
 # Compiles the Windows resource script with the mingw-w64 resource compiler, then reads the
 # result back to see that it carries what Windows looks for: the icon group MAINICON with
-# six images, the manifest as resource 1 of type 24, and no version-information resource.
-#   cmake -DWINDRES=... -DSCRIPT=.../zimrel.rc -DWORK=<scratch folder> -P this file
+# an image of every size, the manifest as resource 1 of type 24, and no
+# version-information resource.
+#   cmake -DWINDRES=... -DSCRIPT=.../zimrel.rc -DICON_COUNT=<sizes> -DWORK=<scratch folder> -P this file
 if(NOT WINDRES)
     message(FATAL_ERROR "x86_64-w64-mingw32-windres not found (binutils-mingw-w64-x86-64)")
 endif()
@@ -30,7 +31,7 @@ function(expect pattern what)
     endif()
 endfunction()
 expect("\"MAINICON\" 14 /\\* RT_GROUP_ICON \\*/" "the icon group MAINICON")
-expect("Has 6 elements" "six images in the application icon")
+expect("Has ${ICON_COUNT} elements" "${ICON_COUNT} images in the application icon")
 expect("\n1 24 /\\* RT_MANIFEST \\*/" "the manifest as resource 1")
 expect("asInvoker" "the manifest's contents")
 if(resources MATCHES "RT_VERSION|VERSIONINFO")

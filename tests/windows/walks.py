@@ -22,13 +22,18 @@ import os
 import shutil
 import subprocess
 import sys
-import time
 import traceback
 
-from Xlib import X, Xatom, display  # noqa: E402
+from Xlib import display  # noqa: E402
 
-TIMEOUT = 90
-SAVED = "De notitie is opgeslagen!"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import walking  # noqa: E402
+from walking import (WalkFailed, WindowsOfProgram, expect, read,  # noqa: E402
+                     start_window_manager, visible_windows, wait_for, xdotool)
+
+# Wine and the program under it start slower than the Linux program.
+walking.TIMEOUT = 90
+walking.POLL = 0.1
 
 # Positions of controls in their windows' client areas, from resources/unit*.ui:
 # the middle of each button.
@@ -36,44 +41,10 @@ NEW_NOTE_SAVE = (280 + 264 // 2, 424 + 32 // 2)     # Form2.Button2 "Opslaan"
 NOTE_DELETE = (432 + 110 // 2, 8 + 32 // 2)         # Form3.Button1 "Verwijderen"
 
 
-class WalkFailed(Exception):
-    pass
-
-
-def wait_for(what, probe, program=None, timeout=TIMEOUT):
-    """Polls `probe` until it gives a value, and gives that value."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if program is not None and program.poll() is not None:
-            raise WalkFailed(f"the program ended (exit code {program.returncode}) "
-                             f"while waiting for {what}")
-        value = probe()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise WalkFailed(f"timed out waiting for {what}")
-
-
-def xdotool(*arguments):
-    result = subprocess.run(["xdotool", *arguments], capture_output=True, text=True,
-                            timeout=TIMEOUT, check=False)
-    if result.returncode != 0:
-        raise WalkFailed(f"xdotool {' '.join(arguments)}: {result.stderr.strip()}")
-    return result.stdout
-
-
-def expect(what, actual, expected):
-    if actual != expected:
-        raise WalkFailed(f"{what}: {actual!r}, expected {expected!r}")
-
-
-def read(path):
-    with open(path, "rb") as file:
-        return file.read()
-
-
-class Program:
+class Program(WindowsOfProgram):
     """zimrel.exe under Wine, with the notes folder of the prefix."""
+
+    typing_delay = 60
 
     def __init__(self, path, prefix, output, walk_name):
         self.output = output
@@ -108,50 +79,13 @@ class Program:
         """The id of the mapped window with that caption (the program is the only
         one on this X server with windows of its own)."""
         def probe():
-            out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--name",
-                                  f"^{title}$"], capture_output=True, text=True,
-                                 check=False).stdout.split()
-            return int(out[-1]) if out else None
+            found = visible_windows("--name", f"^{title}$")
+            return found[-1] if found else None
         return wait_for(f"the window {title!r}", probe, self.process)
-
-    def active(self, window):
-        def probe():
-            out = subprocess.run(["xdotool", "getactivewindow"], capture_output=True,
-                                 text=True, check=False).stdout.strip()
-            return out == str(window)
-        wait_for(f"window {window} to be active", probe, self.process)
-
-    def gone(self, window):
-        def probe():
-            try:
-                attributes = self.x.create_resource_object("window", window).get_attributes()
-            except Exception:  # noqa: BLE001 - destroyed is gone too
-                return True
-            return attributes.map_state == X.IsUnmapped
-        wait_for(f"window {window} to close", probe, self.process)
-
-    def click_close_box(self, window):
-        """A click on the close box of the window's frame (the rightmost button
-        of the title bar the window manager draws)."""
-        client = self.x.create_resource_object("window", window)
-        extents = client.get_full_property(self.x.intern_atom("_NET_FRAME_EXTENTS"),
-                                           Xatom.CARDINAL)
-        left, right, top, _ = extents.value
-        origin = client.translate_coords(self.x.screen().root, 0, 0)
-        geometry = client.get_geometry()
-        x = -origin.x + geometry.width + right - top // 2
-        y = -origin.y - top // 2
-        xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
     def click_at(self, window, x, y):
         """A click at a point of the window's client area."""
         xdotool("mousemove", "--window", str(window), "--sync", str(x), str(y), "click", "1")
-
-    def keys(self, *keys):
-        xdotool("key", "--delay", "60", *keys)
-
-    def type(self, text):
-        xdotool("type", "--delay", "60", text)
 
     def screenshot(self, name):
         """The whole screen, for a person to look at afterwards."""
@@ -237,17 +171,15 @@ class Program:
     def note_window(self):
         """The id of the visible window that is neither the main window nor one of
         the dialogs, if any."""
-        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--name", "."],
-                             capture_output=True, text=True, check=False).stdout.split()
-        for window in out:
-            if int(window) == self.main:
+        for window in visible_windows("--name", "."):
+            if window == self.main:
                 continue
-            name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True,
-                                  text=True, check=False).stdout.rstrip("\n")
+            name = subprocess.run(["xdotool", "getwindowname", str(window)],
+                                  capture_output=True, text=True, check=False).stdout.rstrip("\n")
             if name and name not in ("Zimrel", "Confirmation", "Information", "Openbox"):
-                geometry = self.x.create_resource_object("window", int(window)).get_geometry()
+                geometry = self.x.create_resource_object("window", window).get_geometry()
                 if geometry.width > 100:
-                    return int(window)
+                    return window
         return None
 
     def choose(self, menu_index):
@@ -265,12 +197,6 @@ class Program:
         window = self.window(caption)
         self.active(window)
         return window
-
-    def exit_code(self):
-        try:
-            return self.process.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise WalkFailed("the program did not end") from None
 
 
 # The walks. Each gets its program and the notes folder.
@@ -422,17 +348,6 @@ def notes_folder(prefix):
     return folder
 
 
-def start_window_manager():
-    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
-    x = display.Display()
-    check = x.intern_atom("_NET_SUPPORTING_WM_CHECK")
-    wait_for("the window manager",
-             lambda: x.screen().root.get_full_property(check, Xatom.WINDOW), manager)
-    x.close()
-    return manager
-
-
 def start_wine():
     """One Wine server for all walks, started on this X server (otherwise every
     start of the program starts one, with Wine's services); its streams are
@@ -440,7 +355,7 @@ def start_wine():
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                  stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-k"], check=False, **quiet)
-    subprocess.run(["wineserver", "-w"], check=False, timeout=TIMEOUT, **quiet)
+    subprocess.run(["wineserver", "-w"], check=False, timeout=walking.TIMEOUT, **quiet)
     subprocess.run(["wineserver", "-p"], check=False, **quiet)
     subprocess.run(["wineboot"], check=False, timeout=300, **quiet)
 
