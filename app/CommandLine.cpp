@@ -22,8 +22,8 @@ void print(std::FILE *stream, const QString &text)
 
 int refuse(const QString &reason)
 {
-    print(stderr, QStringLiteral("zimrel: %1\nTry 'zimrel --help' for more information.\n")
-                      .arg(reason));
+    print(stderr,
+          QStringLiteral("zimrel: %1\nTry 'zimrel --help' for more information.\n").arg(reason));
     return kRefused;
 }
 

@@ -137,7 +137,8 @@ protected:
         if (event->type() == QEvent::Show) {
             if (auto *box = qobject_cast<QMessageBox *>(watched)) {
                 shown = Clock::now();
-                QMetaObject::invokeMethod(box, [box] { box->accept(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    box, [box] { box->accept(); }, Qt::QueuedConnection);
             }
         }
         return false;
@@ -175,8 +176,9 @@ void WriteFlushRename(benchmark::State &state)
         const Clock::time_point start = Clock::now();
         const QByteArray bytes = bare->toPlainText().toUtf8();
         const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        const bool written = fd >= 0 && ::write(fd, bytes.constData(), std::size_t(bytes.size()))
-                                            == ssize_t(bytes.size());
+        const bool written =
+            fd >= 0
+            && ::write(fd, bytes.constData(), std::size_t(bytes.size())) == ssize_t(bytes.size());
         const bool flushed = fd >= 0 && ::fsync(fd) == 0;
         if (fd >= 0)
             ::close(fd);
@@ -194,9 +196,13 @@ void settings(benchmark::internal::Benchmark *bench)
 }
 
 BENCHMARK_CAPTURE(TypeInNoteWindow, lines, std::string("Regels"))->Apply(settings)->Iterations(20);
-BENCHMARK_CAPTURE(TypeInBareTextArea, lines, std::string("Regels"))->Apply(settings)->Iterations(20);
+BENCHMARK_CAPTURE(TypeInBareTextArea, lines, std::string("Regels"))
+    ->Apply(settings)
+    ->Iterations(20);
 BENCHMARK_CAPTURE(TypeInNoteWindow, oneline, std::string("Regel"))->Apply(settings)->Iterations(5);
-BENCHMARK_CAPTURE(TypeInBareTextArea, oneline, std::string("Regel"))->Apply(settings)->Iterations(5);
+BENCHMARK_CAPTURE(TypeInBareTextArea, oneline, std::string("Regel"))
+    ->Apply(settings)
+    ->Iterations(5);
 BENCHMARK(SaveOnClose)->Apply(settings)->Iterations(2)->UseManualTime();
 BENCHMARK(WriteFlushRename)->Apply(settings)->Iterations(2)->UseManualTime();
 

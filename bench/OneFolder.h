@@ -25,8 +25,8 @@ inline void fillOneFolder(const std::filesystem::path &folder, int notes, std::s
         std::string name = "notitie " + std::to_string(i) + ' ';
         name.resize(nameBytes - 4, 'x');
         name += ".txt";
-        const int fd = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                              0644);
+        const int fd =
+            ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd >= 0)
             ::close(fd);
     }

@@ -56,8 +56,8 @@ void ListManyNotes(benchmark::State &state)
     ScratchFolder scratch("list");
     // A tenth of the notes sit in subfolders, as people who file notes do.
     for (int i = 0; i < notes; ++i) {
-        const fs::path folder = i % 10 == 0 ? scratch.path() / ("map" + std::to_string(i % 50))
-                                            : scratch.path();
+        const fs::path folder =
+            i % 10 == 0 ? scratch.path() / ("map" + std::to_string(i % 50)) : scratch.path();
         fs::create_directories(folder);
         std::ofstream(folder / ("notitie " + std::to_string(i) + ".txt")) << "tekst\r\n";
     }

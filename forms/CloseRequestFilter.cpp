@@ -49,8 +49,7 @@ CloseRequestFilter::CloseRequestFilter(std::function<bool(WId)> onRequest)
 #endif
 }
 
-bool CloseRequestFilter::nativeEventFilter(const QByteArray &eventType, void *message,
-                                           qintptr *)
+bool CloseRequestFilter::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
 #ifdef ZIMREL_WATCH_X11
     if (eventType == "xcb_generic_event_t" && protocolsAtom_ != 0 && deleteWindowAtom_ != 0) {

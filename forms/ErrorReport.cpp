@@ -12,8 +12,9 @@ std::string errorReportText(const std::string &message)
     std::string text = message;
     if (!text.empty() && text.back() != '.')
         text += '.';
-    return text + "\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
-                  "Press Abort to kill the program.";
+    return text
+           + "\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
+             "Press Abort to kill the program.";
 }
 
 void showErrorReport(const std::string &message)

@@ -19,7 +19,7 @@ void runGuarded(const std::function<void()> &handler) noexcept;
 // not passed on: handlers read the controls they need.
 template <class Sender, class Signal, class Form>
 QMetaObject::Connection connectGuarded(Sender *sender, Signal signal, Form *form,
-                                void (Form::*handler)(QObject *))
+                                       void (Form::*handler)(QObject *))
 {
     return QObject::connect(sender, signal, form, [sender, form, handler] {
         runGuarded([sender, form, handler] { (form->*handler)(sender); });

@@ -22,8 +22,7 @@ QString applicationCaption()
     return QString::fromStdString(Application ? Application->Title : std::string());
 }
 
-TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon,
-                           const std::string &text,
+TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon, const std::string &text,
                            const std::vector<MessageBoxButton> &buttons, int defaultIndex,
                            int escapeIndex)
 {

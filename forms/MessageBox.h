@@ -20,8 +20,7 @@ struct MessageBoxButton {
 // Enter, `escapeIndex` by Escape and by the close box. Unattended (see Ending) it
 // shows none and returns what Escape would, and an unattended end closes an open
 // one with that answer.
-TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon,
-                           const std::string &text,
+TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon, const std::string &text,
                            const std::vector<MessageBoxButton> &buttons, int defaultIndex,
                            int escapeIndex);
 

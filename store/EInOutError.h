@@ -19,8 +19,8 @@ namespace store {
 //   invalid drive                                        InvalidDrive    "Invalid drive specified"
 //   no room for the bytes: a full disk, a quota, a file
 //     size limit, a write that stored fewer bytes        DiskFull        "Disk Full"
-//   not enough memory, a note too large to hold          NotEnoughMemory "Unknown Run-Time error : 008"
-//   the write-protected medium family (Windows 19-31,
+//   not enough memory, a note too large to hold          NotEnoughMemory "Unknown Run-Time error :
+//   008" the write-protected medium family (Windows 19-31,
 //     a read-only file system, no medium)                the error + CriticalErrorOffset
 //   anything else                                        the Windows error itself
 //

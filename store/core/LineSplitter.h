@@ -24,8 +24,8 @@ public:
 private:
     LineSink onLine_;
     std::string partial_;
-    bool inLine_ = false;     // partial_ holds the start of a line (maybe empty)
-    bool afterCr_ = false;    // the previous block ended in CR; an LF now belongs to it
+    bool inLine_ = false;  // partial_ holds the start of a line (maybe empty)
+    bool afterCr_ = false; // the previous block ended in CR; an LF now belongs to it
 };
 
 } // namespace store::core

@@ -15,7 +15,10 @@ namespace {
 
 // A backslash inside a name (possible on POSIX) could never be addressed by a
 // title, which reads it as a folder separator.
-bool isAddressable(std::string_view name) { return name.find('\\') == std::string_view::npos; }
+bool isAddressable(std::string_view name)
+{
+    return name.find('\\') == std::string_view::npos;
+}
 
 // The entries in listing order (listsBefore), as indexes. A folder may hold
 // thousands of entries, and their names often share a long start ("notitie 1",
@@ -49,7 +52,10 @@ std::vector<std::size_t> listingOrder(const os::FolderEntries &entries)
 
 } // namespace
 
-NoteListing::NoteListing(const std::string &folder) { visit(folder, {}); }
+NoteListing::NoteListing(const std::string &folder)
+{
+    visit(folder, {});
+}
 
 NoteTitles NoteListing::takeTitles()
 {

@@ -10,18 +10,27 @@ namespace store::core {
 
 namespace {
 
-bool isSeparator(char c) { return c == '\\' || c == '/'; }
+bool isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return upper(x) == upper(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return upper(x) == upper(y);
+           });
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // One name of a title, between separators. `last` is the file's own name,
 // the others are folders.
@@ -113,7 +122,7 @@ std::string notePath(const std::string &folder, std::string_view title)
 bool hasNoteExtension(std::string_view name)
 {
     return name.size() > kNoteExtension.size()
-        && equalIgnoringCase(name.substr(name.size() - kNoteExtension.size()), kNoteExtension);
+           && equalIgnoringCase(name.substr(name.size() - kNoteExtension.size()), kNoteExtension);
 }
 
 bool isExtensionCaseVariant(std::string_view variant, std::string_view name)
@@ -122,7 +131,7 @@ bool isExtensionCaseVariant(std::string_view variant, std::string_view name)
         return false;
     const std::size_t stem = name.size() - kNoteExtension.size();
     return variant.substr(0, stem) == name.substr(0, stem)
-        && equalIgnoringCase(variant.substr(stem), name.substr(stem));
+           && equalIgnoringCase(variant.substr(stem), name.substr(stem));
 }
 
 bool listsBefore(std::string_view a, std::string_view b)

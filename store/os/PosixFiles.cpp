@@ -196,9 +196,8 @@ std::string tempName()
 {
     static std::atomic<unsigned> counter{0};
     const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
-    return std::string(kTempPrefix) + std::to_string(::getpid()) + '-'
-        + std::to_string(counter++) + '-' + std::to_string(clock % 1000000)
-        + std::string(kTempSuffix);
+    return std::string(kTempPrefix) + std::to_string(::getpid()) + '-' + std::to_string(counter++)
+           + '-' + std::to_string(clock % 1000000) + std::string(kTempSuffix);
 }
 
 // The process that wrote a temporary file of ours, or 0 for any other name.
@@ -321,7 +320,10 @@ public:
             ::unlinkat(dir_, name_.c_str(), 0);
     }
 
-    int fd() const { return fd_.get(); }
+    int fd() const
+    {
+        return fd_.get();
+    }
 
     // Flushes the bytes and puts the file in the place of `name`. A nameless
     // file first gets a name of ours beside it: link() cannot replace a file,
@@ -623,8 +625,8 @@ void readFile(const std::string &path, const std::function<void(std::string_view
     if (stamp != nullptr)
         *stamp = stampOf(info);
 
-    std::vector<char> buffer(std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 4096,
-                                                     kReadBlock));
+    std::vector<char> buffer(
+        std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 4096, kReadBlock));
     std::uint64_t total = 0;
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
@@ -689,7 +691,8 @@ bool createFile(const std::string &path, std::span<const std::string_view> parts
     // For the saving user alone until it has the model's access, and so where
     // that cannot be carried over.
     TempFile temp(folder, path, 0600);
-    const FileDescriptor model(::open(finalTarget(accessOf).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor model(
+        ::open(finalTarget(accessOf).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat access {};
     if (model.isOpen() && ::fstat(model.get(), &access) == 0 && S_ISREG(access.st_mode))
         copyAccess(model.get(), access, temp.fd());

@@ -99,9 +99,10 @@ bool isSystemFolder([[maybe_unused]] int dirFd, [[maybe_unused]] const struct st
     case TMPFS_MAGIC: {
         // The devices' file system says it is a tmpfs; it is the one mounted
         // on /dev, where the root's own file system does not reach.
-        struct stat dev {}, root {};
-        return ::stat("/dev", &dev) == 0 && folder.st_dev == dev.st_dev
-            && ::stat("/", &root) == 0 && dev.st_dev != root.st_dev;
+        struct stat dev {
+        }, root{};
+        return ::stat("/dev", &dev) == 0 && folder.st_dev == dev.st_dev && ::stat("/", &root) == 0
+               && dev.st_dev != root.st_dev;
     }
     default:
         return false;
@@ -220,7 +221,7 @@ void createDataFolder(const std::string &path) noexcept
 {
     try {
         // Every folder from the root down; those that exist stay as they are.
-        for (std::size_t end = path.find('/', 1); ; end = path.find('/', end + 1)) {
+        for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
             const std::string step = path.substr(0, end);
             if (!step.empty() && step.back() != '/')
                 ::mkdir(step.c_str(), 0700);

@@ -23,8 +23,8 @@ std::size_t prefixLength(std::wstring_view path)
     if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == L':')
         return 2;
     if (path.size() >= 6 && isSeparator(path[0]) && isSeparator(path[1])
-        && (path[2] == L'?' || path[2] == L'.') && isSeparator(path[3])
-        && isDriveLetter(path[4]) && path[5] == L':')
+        && (path[2] == L'?' || path[2] == L'.') && isSeparator(path[3]) && isDriveLetter(path[4])
+        && path[5] == L':')
         return 6;
     return 0;
 }
@@ -47,8 +47,8 @@ bool isDeviceName(std::wstring_view name)
     while (!name.empty() && name.back() == L' ')
         name.remove_suffix(1);
 
-    static constexpr std::array<std::wstring_view, 6> fixed = {
-        L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
+    static constexpr std::array<std::wstring_view, 6> fixed = {L"CON", L"PRN",    L"AUX",
+                                                               L"NUL", L"CONIN$", L"CONOUT$"};
     for (std::wstring_view device : fixed) {
         if (equalsIgnoringCase(name, device))
             return true;

@@ -124,10 +124,9 @@ void removeStaleTempFiles(const std::wstring &folder) noexcept
                 || ticksOf(now) < ticksOf(data.ftLastWriteTime) + kStaleAfter100ns)
                 continue;
             // Shared with nobody: fails while any save still has it open.
-            Win32Handle stale(CreateFileW((folder + data.cFileName).c_str(), DELETE, 0, nullptr,
-                                          OPEN_EXISTING,
-                                          FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
-                                          nullptr));
+            Win32Handle stale(
+                CreateFileW((folder + data.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         } while (FindNextFileW(find, &data));
     } catch (...) {
         // Only tidying: the save goes on.
@@ -252,12 +251,11 @@ bool stampOf(HANDLE file, FileStamp &stamp)
 std::vector<std::string> environmentEntries()
 {
     std::vector<std::string> entries;
-    std::unique_ptr<wchar_t, decltype(&FreeEnvironmentStringsW)> block(
-        GetEnvironmentStringsW(), &FreeEnvironmentStringsW);
+    std::unique_ptr<wchar_t, decltype(&FreeEnvironmentStringsW)> block(GetEnvironmentStringsW(),
+                                                                       &FreeEnvironmentStringsW);
     if (!block)
         return entries;
-    for (const wchar_t *entry = block.get(); *entry != L'\0';
-         entry += std::wcslen(entry) + 1) {
+    for (const wchar_t *entry = block.get(); *entry != L'\0'; entry += std::wcslen(entry) + 1) {
         if (std::optional<std::string> text = toUtf8(entry))
             entries.push_back(std::move(*text));
     }
@@ -412,8 +410,7 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     // Checked here rather than left to the calls below: a rename replaces a
     // read-only file where opening it for writing would have been refused.
-    if (exists
-        && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
         throwWindowsError(ERROR_ACCESS_DENIED);
 
     const std::wstring folder = folderOf(target);

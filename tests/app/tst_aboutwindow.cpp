@@ -119,8 +119,8 @@ private slots:
         QList<QSize> sizes = icon.availableSizes();
         std::sort(sizes.begin(), sizes.end(),
                   [](QSize a, QSize b) { return a.width() < b.width(); });
-        const QList<QSize> expected = {{16, 16},   {32, 32},   {48, 48},
-                                       {64, 64},   {128, 128}, {256, 256}};
+        const QList<QSize> expected = {{16, 16}, {32, 32},   {48, 48},
+                                       {64, 64}, {128, 128}, {256, 256}};
         QCOMPARE(sizes, expected);
         for (const QSize size : expected)
             QVERIFY(icon.pixmap(size).hasAlphaChannel());
@@ -130,8 +130,7 @@ private slots:
         // The desktop ties the windows to the desktop entry, and so to its icon in the
         // task bar, by the program's desktop file name: the entry's file name.
         QVERIFY(QFile::exists(QStringLiteral(ZIMREL_RESOURCES "/")
-                              + QGuiApplication::desktopFileName()
-                              + QStringLiteral(".desktop")));
+                              + QGuiApplication::desktopFileName() + QStringLiteral(".desktop")));
     }
 
     void shownModallyByOver()

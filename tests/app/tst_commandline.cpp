@@ -73,8 +73,7 @@ private slots:
         QTest::addColumn<QString>("named");
         QTest::newRow("unknown long option") << QStringList{"--nieuw"} << "'nieuw'";
         QTest::newRow("unknown short option") << QStringList{"-x"} << "'x'";
-        QTest::newRow("Qt's own option") << QStringList{"-platform", "offscreen"}
-                                         << "'platform'";
+        QTest::newRow("Qt's own option") << QStringList{"-platform", "offscreen"} << "'platform'";
         QTest::newRow("a file") << QStringList{"Boodschappen.txt"} << "'Boodschappen.txt'";
         QTest::newRow("a value for --version") << QStringList{"--version=2"} << "'--version'";
         QTest::newRow("an argument beside --help") << QStringList{"--help", "x"} << "'x'";
@@ -91,9 +90,9 @@ private slots:
         QCOMPARE(outcome.out, QString());
         QVERIFY2(outcome.err.startsWith(QStringLiteral("zimrel: ")), qPrintable(outcome.err));
         QVERIFY2(outcome.err.contains(named), qPrintable(outcome.err));
-        QVERIFY2(outcome.err.endsWith(QStringLiteral(
-                     "\nTry 'zimrel --help' for more information.\n")),
-                 qPrintable(outcome.err));
+        QVERIFY2(
+            outcome.err.endsWith(QStringLiteral("\nTry 'zimrel --help' for more information.\n")),
+            qPrintable(outcome.err));
     }
 
     // A restored desktop session starts the program with Qt's -session option: it

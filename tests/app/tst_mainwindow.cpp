@@ -22,10 +22,7 @@ using support::listed;
 class MainWindowTest : public support::WindowSuite {
     Q_OBJECT
 
-    QPoint rowCentre(int row) const
-    {
-        return Form1->ListBox1->ItemRect(row).center();
-    }
+    QPoint rowCentre(int row) const { return Form1->ListBox1->ItemRect(row).center(); }
 
     void clickRow(int row)
     {
@@ -149,7 +146,8 @@ private slots:
 
     void closeBoxEndsWithoutAQuestion()
     {
-        QMetaObject::invokeMethod(Form1, [] { Form1->close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            Form1, [] { Form1->close(); }, Qt::QueuedConnection);
         forms::Application->Run();
         QVERIFY(forms::Application->Terminated());
         QCOMPARE(support::unexpectedDialogs(), QStringList());
@@ -207,18 +205,16 @@ private slots:
         QTest::addColumn<QByteArrayList>("expected");
         QTest::addColumn<QByteArrayList>("unexpected");
         QTest::newRow("close box")
-            << QByteArray("close")
-            << QByteArrayList{"main close handler", "process ends normally"}
+            << QByteArray("close") << QByteArrayList{"main close handler", "process ends normally"}
             << QByteArrayList{"dialog:"};
         QTest::newRow("exit question Yes")
             << QByteArray("exit-yes")
             << QByteArrayList{"dialog: Confirmation | Weet u zeker dat u Zimrel wilt "
-                                    "afsluiten?",
-                                    "handler returned", "process ends normally"}
+                              "afsluiten?",
+                              "handler returned", "process ends normally"}
             << QByteArrayList{"main close handler"};
         QTest::newRow("Abort in the error report")
-            << QByteArray("abort")
-            << QByteArrayList{"dialog: Zimrel | Kapot.\n\nPress OK"}
+            << QByteArray("abort") << QByteArrayList{"dialog: Zimrel | Kapot.\n\nPress OK"}
             << QByteArrayList{"went on", "close handler", "process ends normally"};
     }
 
@@ -234,8 +230,12 @@ private slots:
             titles << QByteArray::fromStdString(title);
         QCOMPARE(titles.size(), 3);
         expected += {"forms: unit1::TForm1 unit2::TForm2 unit3::TForm3 unit4::TForm4\n",
-                     "main: unit1::TForm1\n", "other windows shown: 0\n", "title: Zimrel\n",
-                     "items: " + titles.join('|') + "\n", "selected: -1\n", "dialogs: 0\n"};
+                     "main: unit1::TForm1\n",
+                     "other windows shown: 0\n",
+                     "title: Zimrel\n",
+                     "items: " + titles.join('|') + "\n",
+                     "selected: -1\n",
+                     "dialogs: 0\n"};
 
         QProcess program;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -44,8 +44,7 @@ void type(QWidget *field, const QString &text)
         else if (c.unicode() < 128)
             QTest::keyClick(field, c.toLatin1());
         else
-            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c),
-                                Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
 
@@ -151,9 +150,12 @@ private slots:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("only a title") << "Boodschappen" << "";
-        QTest::newRow("only a text") << "" << "melk\nbrood";
-        QTest::newRow("neither") << "" << "";
+        QTest::newRow("only a title") << "Boodschappen"
+                                      << "";
+        QTest::newRow("only a text") << ""
+                                     << "melk\nbrood";
+        QTest::newRow("neither") << ""
+                                 << "";
     }
 
     void fillInBothFields()
@@ -180,17 +182,29 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("listedAs");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("lines") << "Boodschappen" << "melk\nbrood" << "Boodschappen.txt"
+        QTest::newRow("lines") << "Boodschappen"
+                               << "melk\nbrood"
+                               << "Boodschappen.txt"
                                << "Boodschappen" << QByteArray("melk\r\nbrood\r\n");
-        QTest::newRow("ends in a line break") << "Lijst" << "a\n" << "Lijst.txt" << "Lijst"
-                                              << QByteArray("a\r\n");
-        QTest::newRow("blank title, one line break") << "   " << "\n" << "   .txt" << "   "
-                                                     << QByteArray("\r\n");
-        QTest::newRow("UTF-8") << "Café" << "één" << "Café.txt" << "Café"
-                               << QByteArray("\xc3\xa9\xc3\xa9n\r\n");
-        QTest::newRow("existing subfolder") << "Werk\\plan" << "x" << "Werk/plan.txt"
+        QTest::newRow("ends in a line break") << "Lijst"
+                                              << "a\n"
+                                              << "Lijst.txt"
+                                              << "Lijst" << QByteArray("a\r\n");
+        QTest::newRow("blank title, one line break") << "   "
+                                                     << "\n"
+                                                     << "   .txt"
+                                                     << "   " << QByteArray("\r\n");
+        QTest::newRow("UTF-8") << "Café"
+                               << "één"
+                               << "Café.txt"
+                               << "Café" << QByteArray("\xc3\xa9\xc3\xa9n\r\n");
+        QTest::newRow("existing subfolder") << "Werk\\plan"
+                                            << "x"
+                                            << "Werk/plan.txt"
                                             << "Werk\\plan" << QByteArray("x\r\n");
-        QTest::newRow("forward slash") << "Werk/plan" << "x" << "Werk/plan.txt"
+        QTest::newRow("forward slash") << "Werk/plan"
+                                       << "x"
+                                       << "Werk/plan.txt"
                                        << "Werk\\plan" << QByteArray("x\r\n");
     }
 

@@ -90,7 +90,8 @@ void changeOutside(const QString &file, const QByteArray &bytes, bool inPlace)
     // No shell to be the other program here: the same file operations from this
     // process, which the note window cannot tell from another's.
     const std::filesystem::path path = file.toStdWString();
-    const std::filesystem::path written = inPlace ? path : std::filesystem::path(path.wstring() + L".new");
+    const std::filesystem::path written =
+        inPlace ? path : std::filesystem::path(path.wstring() + L".new");
     {
         std::ofstream out(written, std::ios::binary | std::ios::trunc);
         out.write(bytes.constData(), std::streamsize(bytes.size()));
@@ -197,25 +198,24 @@ private slots:
         QTest::addColumn<QTestEventList>("edit");
         QTest::addColumn<QByteArray>("saved");
 
-        QTest::newRow("letter added") << QByteArray("a\r\n") << typed("b", keys({{Qt::Key_End, {}}}))
-                                      << QByteArray("ab\r\n");
-        QTest::newRow("letter case") << QByteArray("abc\r\n")
-                                     << typed("A", keys({{Qt::Key_Right, Qt::ShiftModifier}}))
-                                     << QByteArray("Abc\r\n");
-        QTest::newRow("trailing space") << QByteArray("abc\r\n")
-                                        << typed(" ", keys({{Qt::Key_End, {}}}))
-                                        << QByteArray("abc \r\n");
-        QTest::newRow("line break added") << QByteArray("a\r\n")
-                                          << keys({{Qt::Key_End, Qt::ControlModifier},
-                                                   {Qt::Key_Return, {}}})
-                                          << QByteArray("a\r\n\r\n");
-        QTest::newRow("line break removed") << QByteArray("a\r\nb\r\n")
-                                            << keys({{Qt::Key_End, {}}, {Qt::Key_Delete, {}}})
-                                            << QByteArray("ab\r\n");
-        QTest::newRow("all cleared") << QByteArray("abc\r\ndef\r\n")
-                                     << keys({{Qt::Key_A, Qt::ControlModifier},
-                                              {Qt::Key_Delete, {}}})
-                                     << QByteArray("\r\n");
+        QTest::newRow("letter added")
+            << QByteArray("a\r\n") << typed("b", keys({{Qt::Key_End, {}}})) << QByteArray("ab\r\n");
+        QTest::newRow("letter case")
+            << QByteArray("abc\r\n") << typed("A", keys({{Qt::Key_Right, Qt::ShiftModifier}}))
+            << QByteArray("Abc\r\n");
+        QTest::newRow("trailing space")
+            << QByteArray("abc\r\n") << typed(" ", keys({{Qt::Key_End, {}}}))
+            << QByteArray("abc \r\n");
+        QTest::newRow("line break added")
+            << QByteArray("a\r\n")
+            << keys({{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_Return, {}}})
+            << QByteArray("a\r\n\r\n");
+        QTest::newRow("line break removed")
+            << QByteArray("a\r\nb\r\n") << keys({{Qt::Key_End, {}}, {Qt::Key_Delete, {}}})
+            << QByteArray("ab\r\n");
+        QTest::newRow("all cleared")
+            << QByteArray("abc\r\ndef\r\n")
+            << keys({{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, {}}}) << QByteArray("\r\n");
         QTest::newRow("bare LF, written with CR LF")
             << QByteArray("a\nb") << typed("x", keys({{Qt::Key_End, {}}}))
             << QByteArray("ax\r\nb\r\n");
@@ -250,6 +250,7 @@ private slots:
 
     void untouchedNoteWritesNothing_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QTestEventList>("edit");
@@ -282,6 +283,7 @@ private slots:
             << QByteArray("a\xe2\x80\xa9" "b\xef\xb7\x90" "c\r\n") << QString() << erased;
         QTest::newRow("no-break space, typed and erased")
             << QByteArray("a\xc2\xa0" "b\r\n") << "a\u00a0b\r\n" << erased;
+        // clang-format on
     }
 
     void untouchedNoteWritesNothing()
@@ -545,8 +547,7 @@ private slots:
 
     void failedSaveBeforePickingKeepsTheChange()
     {
-        if (!startWithSavesFailing({{"Eerste", "een\r\n"}, {"Tweede", "twee\r\n"}}, "Eerste",
-                                   "+"))
+        if (!startWithSavesFailing({{"Eerste", "een\r\n"}, {"Tweede", "twee\r\n"}}, "Eerste", "+"))
             QSKIP(readOnly_->whyNot().constData());
 
         auto failed = support::answerNextDialog(support::clickButton("&OK"));
@@ -592,7 +593,10 @@ private slots:
         QVERIFY(Application->Terminated());
     }
 
-    void failedSaveKeepsTheApplicationRunning_data() { endingSavesAChangedNote_data(); }
+    void failedSaveKeepsTheApplicationRunning_data()
+    {
+        endingSavesAChangedNote_data();
+    }
 
     void failedSaveKeepsTheApplicationRunning()
     {

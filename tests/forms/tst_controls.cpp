@@ -24,6 +24,7 @@ class ControlsTest : public QObject {
 private slots:
     void memoText_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("in");
         QTest::addColumn<QByteArray>("out");
         QTest::newRow("empty") << QByteArray("") << QByteArray("");
@@ -37,6 +38,7 @@ private slots:
             << QByteArray("\tx  \r\n") << QByteArray("\tx  \r\n");
         QTest::newRow("non-Latin") << QByteArray("\xe2\x82\xac \xf0\x9f\x98\x80")
                                    << QByteArray("\xe2\x82\xac \xf0\x9f\x98\x80");
+        // clang-format on
     }
 
     void memoText()
@@ -52,6 +54,7 @@ private slots:
     // where it cannot promise that, the caller reads the text back instead.
     void memoGivesBackAsSet_data()
     {
+        // clang-format off
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("asSet");
         QTest::newRow("empty") << QByteArray() << true;
@@ -72,6 +75,7 @@ private slots:
         QTest::newRow("paragraph separator") << QByteArray("a\xe2\x80\xa9" "b") << false;
         QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8" "b") << false;
         QTest::newRow("frame mark") << QByteArray("a\xef\xb7\x90" "b") << false;
+        // clang-format on
     }
 
     void memoGivesBackAsSet()
@@ -121,6 +125,7 @@ private slots:
     // becomes CR LF, so the note file holds no line break but CR LF.
     void memoPasteMakesCrLf_data()
     {
+        // clang-format off
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("LF") << QString("a\nb") << QByteArray("xa\r\nby");
@@ -139,6 +144,7 @@ private slots:
                                      << QByteArray("xa\0by", 5);
         QTest::newRow("no-break space is text")
             << QString::fromUtf16(u"a\u00a0b") << QByteArray("xa\xc2\xa0" "by");
+        // clang-format on
     }
 
     void memoPasteMakesCrLf()
@@ -215,12 +221,18 @@ private slots:
     {
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "Boodschappen" << "Boodschappen";
-        QTest::newRow("one ampersand") << "Jan & Piet" << "Jan  Piet";
-        QTest::newRow("access key") << "&Werk" << "Werk";
-        QTest::newRow("two ampersands") << "Jan && Piet" << "Jan & Piet";
-        QTest::newRow("trailing ampersand") << "Werk&" << "Werk";
-        QTest::newRow("markup stays text") << "<b>vet</b>" << "<b>vet</b>";
+        QTest::newRow("plain") << "Boodschappen"
+                               << "Boodschappen";
+        QTest::newRow("one ampersand") << "Jan & Piet"
+                                       << "Jan  Piet";
+        QTest::newRow("access key") << "&Werk"
+                                    << "Werk";
+        QTest::newRow("two ampersands") << "Jan && Piet"
+                                        << "Jan & Piet";
+        QTest::newRow("trailing ampersand") << "Werk&"
+                                            << "Werk";
+        QTest::newRow("markup stays text") << "<b>vet</b>"
+                                           << "<b>vet</b>";
     }
 
     void labelCaption()

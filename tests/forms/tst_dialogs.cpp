@@ -65,13 +65,12 @@ private slots:
                                 << support::clickButton("Cancel") << int(mrCancel);
         QTest::newRow("Escape") << confirmation << "Confirmation" << question
                                 << support::pressKey(Qt::Key_Escape) << int(mrCancel);
-        QTest::newRow("close box") << confirmation << "Confirmation" << question
-                                   << support::CloseBox() << int(mrCancel);
-        QTest::newRow("information Yes") << information << "Information" << info
-                                         << support::clickButton("&Yes") << int(mrYes);
+        QTest::newRow("close box")
+            << confirmation << "Confirmation" << question << support::CloseBox() << int(mrCancel);
+        QTest::newRow("information Yes")
+            << information << "Information" << info << support::clickButton("&Yes") << int(mrYes);
         QTest::newRow("information Escape") << information << "Information" << info
-                                            << support::pressKey(Qt::Key_Escape)
-                                            << int(mrCancel);
+                                            << support::pressKey(Qt::Key_Escape) << int(mrCancel);
     }
 
     void question()
@@ -83,8 +82,8 @@ private slots:
         QFETCH(int, result);
 
         auto seen = support::answerNextDialog(answer);
-        const TModalResult answered = MessageDlg("Weet u het zeker? <b>&amp;</b>",
-                                                 TMsgDlgType(type), {mbYes, mbCancel});
+        const TModalResult answered =
+            MessageDlg("Weet u het zeker? <b>&amp;</b>", TMsgDlgType(type), {mbYes, mbCancel});
         QVERIFY(seen->seen);
         QCOMPARE(int(answered), result);
         QCOMPARE(seen->title, caption);
@@ -123,10 +122,13 @@ private slots:
         QTest::addColumn<QString>("text");
         const QString lines = "\r\n\r\nPress OK to ignore and risk data corruption.\r\n"
                               "Press Abort to kill the program.";
-        QTest::newRow("no final dot") << "File not found" << "File not found." + lines;
-        QTest::newRow("final dot") << "Disk Full." << "Disk Full." + lines;
+        QTest::newRow("no final dot") << "File not found"
+                                      << "File not found." + lines;
+        QTest::newRow("final dot") << "Disk Full."
+                                   << "Disk Full." + lines;
         QTest::newRow("empty") << "" << lines;
-        QTest::newRow("dot inside") << "a.b" << "a.b." + lines;
+        QTest::newRow("dot inside") << "a.b"
+                                    << "a.b." + lines;
     }
 
     void errorReportTextRule()
@@ -208,7 +210,6 @@ private slots:
         fprintf(stdout, "went on\n");
     }
 };
-
 
 QTEST_MAIN(DialogsTest)
 #include "tst_dialogs.moc"

@@ -148,7 +148,8 @@ private slots:
     void mainWindowCloseEndsTheApplicationWithoutOtherHandlers()
     {
         Second->Show();
-        QMetaObject::invokeMethod(Main, [this] { Main->close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            Main, [this] { Main->close(); }, Qt::QueuedConnection);
         Application->Run(); // returns only when the application ends
         QVERIFY(Application->Terminated());
         QCOMPARE(events_, QStringList({"main closes with 2"}));
@@ -266,8 +267,7 @@ private slots:
 #else
         Main->Show();
         Second->onButton = [this] {
-            const TModalResult answer =
-                MessageDlg("Doorgaan?", mtConfirmation, {mbYes, mbCancel});
+            const TModalResult answer = MessageDlg("Doorgaan?", mtConfirmation, {mbYes, mbCancel});
             events_ << QString("answer %1").arg(int(answer));
         };
         support::whenShown<ProbeForm>([](ProbeForm *form) {

@@ -24,7 +24,10 @@ FuzzFolder::~FuzzFolder()
     fs::remove_all(root_, ignored);
 }
 
-std::string FuzzFolder::notes() const { return (root_ / "Zimrel").string() + '/'; }
+std::string FuzzFolder::notes() const
+{
+    return (root_ / "Zimrel").string() + '/';
+}
 
 void FuzzFolder::putBytes(const std::string &relative, std::string_view bytes) const
 {
@@ -61,7 +64,8 @@ void FuzzFolder::clearNotes(const std::vector<std::string> &keep) const
 std::vector<std::string> linesOf(const std::string &notes, const std::string &title)
 {
     std::vector<std::string> lines;
-    store::ReadNoteFile(notes, title, [&lines](std::string_view line) { lines.emplace_back(line); });
+    store::ReadNoteFile(notes, title,
+                        [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 

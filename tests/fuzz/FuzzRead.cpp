@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(text == withoutLineEnds, "the lines are not the file's bytes in order");
 
     folder.putBytes("Zimrel/a.txt", joined);
-    require(linesOf(folder.notes(), "a") == lines, "the lines joined with CR LF read back otherwise");
+    require(linesOf(folder.notes(), "a") == lines,
+            "the lines joined with CR LF read back otherwise");
     return 0;
 }

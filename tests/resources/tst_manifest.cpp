@@ -40,9 +40,9 @@ void TestManifest::initTestCase()
         else if (xml.isCharacters() && !xml.isWhitespace() && !elements.isEmpty())
             elements.last().text += xml.text();
     }
-    QVERIFY2(!xml.hasError(), qPrintable(QStringLiteral("line %1: %2")
-                                              .arg(xml.lineNumber())
-                                              .arg(xml.errorString())));
+    QVERIFY2(
+        !xml.hasError(),
+        qPrintable(QStringLiteral("line %1: %2").arg(xml.lineNumber()).arg(xml.errorString())));
 }
 
 void TestManifest::setting_data()
@@ -51,19 +51,36 @@ void TestManifest::setting_data()
     QTest::addColumn<QString>("attribute");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("identity version") << "assemblyIdentity" << "version" << "1.0.0.0";
-    QTest::newRow("identity name")
-        << "assemblyIdentity" << "name" << "CompanyName.ProductName.AppName";
-    QTest::newRow("identity type") << "assemblyIdentity" << "type" << "win32";
-    QTest::newRow("common controls")
-        << "assemblyIdentity" << "name" << "Microsoft.Windows.Common-Controls";
-    QTest::newRow("common controls version") << "assemblyIdentity" << "version" << "6.0.0.0";
-    QTest::newRow("common controls key")
-        << "assemblyIdentity" << "publicKeyToken" << "6595b64144ccf1df";
-    QTest::newRow("execution level") << "requestedExecutionLevel" << "level" << "asInvoker";
-    QTest::newRow("no UI access") << "requestedExecutionLevel" << "uiAccess" << "false";
-    QTest::newRow("description") << "description" << "" << "Your application description.";
-    QTest::newRow("not DPI aware") << "dpiAware" << "" << "False";
+    QTest::newRow("identity version") << "assemblyIdentity"
+                                      << "version"
+                                      << "1.0.0.0";
+    QTest::newRow("identity name") << "assemblyIdentity"
+                                   << "name"
+                                   << "CompanyName.ProductName.AppName";
+    QTest::newRow("identity type") << "assemblyIdentity"
+                                   << "type"
+                                   << "win32";
+    QTest::newRow("common controls") << "assemblyIdentity"
+                                     << "name"
+                                     << "Microsoft.Windows.Common-Controls";
+    QTest::newRow("common controls version") << "assemblyIdentity"
+                                             << "version"
+                                             << "6.0.0.0";
+    QTest::newRow("common controls key") << "assemblyIdentity"
+                                         << "publicKeyToken"
+                                         << "6595b64144ccf1df";
+    QTest::newRow("execution level") << "requestedExecutionLevel"
+                                     << "level"
+                                     << "asInvoker";
+    QTest::newRow("no UI access") << "requestedExecutionLevel"
+                                  << "uiAccess"
+                                  << "false";
+    QTest::newRow("description") << "description"
+                                 << ""
+                                 << "Your application description.";
+    QTest::newRow("not DPI aware") << "dpiAware"
+                                   << ""
+                                   << "False";
 }
 
 void TestManifest::setting()

@@ -37,8 +37,8 @@ namespace {
 // Everything about one entry under a folder that a store operation could
 // change, but its bytes, which are kept apart.
 struct Entry {
-    std::string kind; // file, folder, link -> target, other
-    std::string meta; // mode, owner, extended attributes
+    std::string kind;  // file, folder, link -> target, other
+    std::string meta;  // mode, owner, extended attributes
     std::string bytes; // of a file up to 4 MiB; the size of a larger one
 };
 
@@ -52,7 +52,8 @@ std::string extendedAttributesOf(const fs::path &path)
         const char *name = names.data() + at;
         std::vector<char> value(65536);
         const ssize_t length = ::lgetxattr(path.c_str(), name, value.data(), value.size());
-        result += std::string(" ") + name + '=' + std::string(value.data(), std::max<ssize_t>(length, 0));
+        result +=
+            std::string(" ") + name + '=' + std::string(value.data(), std::max<ssize_t>(length, 0));
     }
     return result;
 }
@@ -134,7 +135,10 @@ struct FaultCase {
     std::set<std::string> mayChange = {};
 };
 
-void PrintTo(const FaultCase &tested, std::ostream *out) { *out << tested.name; }
+void PrintTo(const FaultCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
 
 class FaultTest : public NotesFolderTest, public ::testing::WithParamInterface<FaultCase> {
 public:
@@ -192,7 +196,10 @@ public:
     }
 };
 
-std::string disposableText(char letter, std::size_t size) { return std::string(size, letter); }
+std::string disposableText(char letter, std::size_t size)
+{
+    return std::string(size, letter);
+}
 
 // The other program of a case, holding a lease on a note while the case acts.
 std::unique_ptr<LeaseHolder> leaseHolder;
@@ -252,7 +259,7 @@ const std::vector<FaultCase> kFaultCases = {
          t.put("a.txt", "oud\r\n");
          if (why.empty()
              && ::mount(nullptr, t.notesPath().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr)
-                 != 0)
+                    != 0)
              why = std::string("cannot remount read-only: ") + std::strerror(errno);
          return why;
      },
@@ -264,8 +271,8 @@ const std::vector<FaultCase> kFaultCases = {
      [](FaultTest &t) {
          const std::string why = t.openForUnprivileged();
          t.put("a.txt", "oud\r\n");
-         fs::permissions(t.notesPath() / "a.txt", fs::perms::owner_read | fs::perms::group_read
-                                                      | fs::perms::others_read);
+         fs::permissions(t.notesPath() / "a.txt",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          return why;
      },
      [](FaultTest &t) {
@@ -278,9 +285,9 @@ const std::vector<FaultCase> kFaultCases = {
          const std::string why = t.openForUnprivileged();
          t.put("a.txt", "oud\r\n");
          fs::permissions(t.notesPath() / "a.txt", fs::perms::all);
-         fs::permissions(t.notesPath(), fs::perms::all & ~(fs::perms::owner_write
-                                                           | fs::perms::group_write
-                                                           | fs::perms::others_write));
+         fs::permissions(t.notesPath(), fs::perms::all
+                                            & ~(fs::perms::owner_write | fs::perms::group_write
+                                                | fs::perms::others_write));
          return why;
      },
      [](FaultTest &t) {
@@ -385,7 +392,7 @@ const std::vector<FaultCase> kFaultCases = {
          t.put("a.txt", "oud\r\n");
          fs::permissions(t.notesPath() / "a.txt", fs::perms::owner_read | fs::perms::owner_write);
          const std::string command = "setfacl -m u:nobody:r,g::rw,m::r "
-             + (t.notesPath() / "a.txt").string() + " 2>/dev/null";
+                                     + (t.notesPath() / "a.txt").string() + " 2>/dev/null";
          if (std::system(command.c_str()) != 0)
              return std::string("setfacl cannot set an access control list here");
          return std::string();
@@ -404,7 +411,9 @@ const std::vector<FaultCase> kFaultCases = {
          fs::create_directory_symlink("Werk", t.notesPath() / "C:");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.list(), t.save("Werk\\b", "nieuw"), t.list()}); },
+     [](FaultTest &t) {
+         return steps({t.list(), t.save("Werk\\b", "nieuw"), t.list()});
+     },
      "lists Werk\\a; ok; lists Werk\\b, Werk\\a",
      {"Zimrel/Werk/b.txt"}},
     {"FolderNamedLikeADriveLinkingBack",
@@ -414,7 +423,9 @@ const std::vector<FaultCase> kFaultCases = {
          fs::create_directory_symlink("../Werk", t.notesPath() / "D:oud" / "terug");
          return std::string();
      },
-     [](FaultTest &t) { return steps({t.list(), t.save("Werk\\b", "nieuw"), t.list()}); },
+     [](FaultTest &t) {
+         return steps({t.list(), t.save("Werk\\b", "nieuw"), t.list()});
+     },
      "lists Werk\\a; ok; lists Werk\\b, Werk\\a",
      {"Zimrel/Werk/b.txt"}},
     // The later save wins; neither fails, and nothing is mixed or left over.
@@ -444,7 +455,8 @@ const std::vector<FaultCase> kFaultCases = {
              seen += WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "saved; " : "failed; ";
          }
          const std::string bytes = t.bytesOf("a.txt");
-         return seen + (bytes == one + "\r\n" || bytes == two + "\r\n" ? "one whole text" : "mixed");
+         return seen
+                + (bytes == one + "\r\n" || bytes == two + "\r\n" ? "one whole text" : "mixed");
      },
      "saved; saved; one whole text",
      {"Zimrel/a.txt"}},
@@ -457,7 +469,9 @@ const std::vector<FaultCase> kFaultCases = {
                          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
          return ::geteuid() == 0 ? std::string() : std::string("not run as root");
      },
-     [](FaultTest &t) { return steps({t.save("a", "nieuw"), t.remove("a"), t.read("a")}); },
+     [](FaultTest &t) {
+         return steps({t.save("a", "nieuw"), t.remove("a"), t.read("a")});
+     },
      "code 5 Access denied; ok; reads oud\r\n"},
     // The owner's note, shared with a group that may write it: saved by a
     // member, it stays the owner's, with its group and mode.
@@ -551,8 +565,8 @@ const std::vector<FaultCase> kFaultCases = {
          const std::string why = t.openForUnprivileged();
          t.put("a.txt", "oud\r\n");
          fs::permissions(t.notesPath() / "a.txt", fs::perms::all);
-         fs::permissions(t.notesPath(), fs::perms::all & ~(fs::perms::group_read
-                                                           | fs::perms::others_read));
+         fs::permissions(t.notesPath(),
+                         fs::perms::all & ~(fs::perms::group_read | fs::perms::others_read));
          return why;
      },
      [](FaultTest &t) {

@@ -143,8 +143,8 @@ TEST_F(FolderLinksTest, LinkToTheRootWalksTheFileSystemOnce)
                     || ::mount("sysfs", (fake / "sys").c_str(), "sysfs", 0, nullptr) != 0
                     || ::mount("devtmpfs", (fake / "dev").c_str(), "devtmpfs", 0, nullptr) != 0
                     || ::chroot(fake.c_str()) != 0 || ::chdir("/") != 0) {
-                    result = std::string("skip: cannot mount or enter a root: ")
-                        + std::strerror(errno);
+                    result =
+                        std::string("skip: cannot mount or enter a root: ") + std::strerror(errno);
                 } else {
                     store::core::NoteListing listing("/home/u/Zimrel/");
                     result = std::to_string(listing.foldersWalked());

@@ -67,10 +67,10 @@ TEST_F(ListNoteTitlesFolderTest, EveryListedTitleOpensTheListedFile)
     put("x.txt", "andere");
     put("Werk/plan.txt", "plan");
     for (const std::string &title : store::ListNoteTitles(folder()).strings()) {
-        const std::string expected = title == "Report" ? "rapport"
-            : title == "x.txt"                         ? "x"
-            : title == "x"                             ? "andere"
-                                                       : "plan";
+        const std::string expected = title == "Report"  ? "rapport"
+                                     : title == "x.txt" ? "x"
+                                     : title == "x"     ? "andere"
+                                                        : "plan";
         EXPECT_EQ(loadedText(title), expected + "\r\n") << title;
     }
 }

@@ -22,8 +22,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <exception>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <sstream>
 
@@ -31,7 +31,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::perms permissionsOf(const fs::path &path) { return fs::status(path).permissions(); }
+fs::perms permissionsOf(const fs::path &path)
+{
+    return fs::status(path).permissions();
+}
 
 class PosixStoreTest : public NotesFolderTest {};
 
@@ -158,8 +161,8 @@ TEST_F(PosixStoreTest, NextSaveRemovesTheTemporaryFilesOfGoneProcessesOnly)
     store::WriteNoteFile(folder(), "nieuw", "tekst");
 
     std::set<std::string> expected(kept.begin(), kept.end());
-    expected.insert({".zimrel-" + dead + "-1-123.tmp", ".zimrel-" + dead + "-2-123.tmp",
-                     "sub", "nieuw.txt"});
+    expected.insert(
+        {".zimrel-" + dead + "-1-123.tmp", ".zimrel-" + dead + "-2-123.tmp", "sub", "nieuw.txt"});
     EXPECT_EQ(namesIn(), expected);
     for (const std::string &name : kept)
         EXPECT_EQ(bytesOf(name), "blijft") << name;
@@ -220,8 +223,8 @@ TEST_F(PosixStoreTest, NoFileHandleLeftIsTooManyOpenFiles)
     put("a.txt", "oud\r\n");
     const std::string outcome = inChild([&] {
         const std::string read = outcomeWithoutFileHandles([&] { loadedText("a"); });
-        const std::string saved = outcomeWithoutFileHandles(
-            [&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+        const std::string saved =
+            outcomeWithoutFileHandles([&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
         return read + ", " + saved;
     });
     EXPECT_EQ(outcome, "code 4 Too many open files, code 4 Too many open files");
@@ -460,8 +463,7 @@ TEST_F(PosixStoreTest, FirstSaveMakesTheMissingDataFolder)
             EXPECT_EQ(mode & fs::perms::all, fs::perms::owner_all) << folder;
         }
         // The home folder was there already and keeps its mode.
-        EXPECT_EQ(fs::status(base / "thuis").permissions(),
-                  fs::status(root()).permissions());
+        EXPECT_EQ(fs::status(base / "thuis").permissions(), fs::status(root()).permissions());
     }
 }
 

@@ -9,8 +9,7 @@
 
 namespace {
 
-class ReadNoteFileTest : public NotesFolderTest,
-                         public ::testing::WithParamInterface<ReadCase> {};
+class ReadNoteFileTest : public NotesFolderTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(ReadNoteFileTest, LoadsEveryLineFollowedByCrLf)
 {

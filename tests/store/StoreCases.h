@@ -13,8 +13,12 @@ struct ReadCase {
     std::string loadedText; // every line followed by CR LF
 };
 
-inline void PrintTo(const ReadCase &tested, std::ostream *out) { *out << tested.name; }
+inline void PrintTo(const ReadCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
 
+// clang-format off
 inline const std::vector<ReadCase> kReadCases = {
     {"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
     {"LoneLf", "a\nb\n", "a\r\nb\r\n"},
@@ -31,6 +35,7 @@ inline const std::vector<ReadCase> kReadCases = {
     {"NulIsText", "a\0b"s, "a\0b\r\n"s},
     {"Utf8Text", "\xC3\xA9\xC3\xA9n\r\ntwee", "\xC3\xA9\xC3\xA9n\r\ntwee\r\n"},
 };
+// clang-format on
 
 struct WriteCase {
     const char *name;
@@ -38,8 +43,12 @@ struct WriteCase {
     std::string fileBytes; // what the note file must hold
 };
 
-inline void PrintTo(const WriteCase &tested, std::ostream *out) { *out << tested.name; }
+inline void PrintTo(const WriteCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
 
+// clang-format off
 inline const std::vector<WriteCase> kWriteCases = {
     {"OneLetter", "a", "a\r\n"},
     {"EmptyText", "", "\r\n"},
@@ -51,6 +60,7 @@ inline const std::vector<WriteCase> kWriteCases = {
     {"EndsInLoneCr", "a\r", "a\r\r\n"},
     {"BytesUnchanged", "\xEF\xBB\xBF" "a\x1A" "b\0c"s, "\xEF\xBB\xBF" "a\x1A" "b\0c\r\n"s},
 };
+// clang-format on
 
 struct ListCase {
     const char *name;
@@ -59,8 +69,12 @@ struct ListCase {
     std::vector<std::string> titles;        // in list order
 };
 
-inline void PrintTo(const ListCase &tested, std::ostream *out) { *out << tested.name; }
+inline void PrintTo(const ListCase &tested, std::ostream *out)
+{
+    *out << tested.name;
+}
 
+// clang-format off
 inline const std::vector<ListCase> kListCases = {
     {"OwnNotesThenSubfoldersReversed", {"a.txt", "b.txt", "s/c.txt"}, {}, {"s\\c", "b", "a"}},
     {"LetterCaseIgnoredInOrder", {"B.txt", "a.txt", "c.txt"}, {}, {"c", "B", "a"}},
@@ -93,8 +107,10 @@ inline const std::vector<ListCase> kListCases = {
     {"FolderNamedLikeANote", {"map.txt/", "map.txt/in.txt"}, {}, {"map.txt\\in"}},
     {"NoNotes", {}, {}, {}},
 };
+// clang-format on
 
 // Titles that would reach outside the notes folder or no file at all.
+// clang-format off
 inline const std::vector<std::string> kRefusedTitles = {
     "..",
     "../buiten",
@@ -120,9 +136,11 @@ inline const std::vector<std::string> kRefusedTitles = {
     "a\\\\b",
     "a//b",
 };
+// clang-format on
 
 // Titles that a save accepts: each is listed afterwards as itself (a forward
 // slash read as a backslash) and reads back the saved text.
+// clang-format off
 inline const std::vector<std::string> kAcceptedTitles = {
     "a",
     ".plan",
@@ -135,3 +153,4 @@ inline const std::vector<std::string> kAcceptedTitles = {
     "Werk\\.verborgen",
     "\xC3\xA9\xC3\xA9n",
 };
+// clang-format on

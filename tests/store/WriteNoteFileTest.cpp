@@ -31,7 +31,7 @@ TEST_F(WriteNoteFileFolderTest, FirstSaveCreatesTheFolder)
 TEST_F(WriteNoteFileFolderTest, FolderWhoseParentIsMissingIsNotCreated)
 {
     const std::string deep = (root() / "ontbreekt" / "Zimrel").string()
-        + static_cast<char>(std::filesystem::path::preferred_separator);
+                             + static_cast<char>(std::filesystem::path::preferred_separator);
     EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(deep, "a", "x"); }), 3);
     EXPECT_FALSE(std::filesystem::exists(root() / "ontbreekt"));
 }

@@ -9,8 +9,7 @@ namespace support {
 
 bool ChooseMenuEntry(QMenuBar *bar, QMenu *menu, QAction *entry)
 {
-    QTest::mouseClick(bar, Qt::LeftButton, {},
-                      bar->actionGeometry(menu->menuAction()).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
     if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))
         return false;
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());

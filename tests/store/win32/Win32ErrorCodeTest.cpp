@@ -33,19 +33,16 @@ TEST_P(Win32ErrorCode, MapsToTheRunTimeErrorTable)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Win32ErrorCode,
-    ::testing::Values(Mapping{2, 2, "File not found"},
-                      Mapping{3, 3, "Invalid filename"},
+    ::testing::Values(Mapping{2, 2, "File not found"}, Mapping{3, 3, "Invalid filename"},
                       Mapping{206, 3, "Invalid filename"}, // name too long
-                      Mapping{4, 4, "Too many open files"},
-                      Mapping{5, 5, "Access denied"},
+                      Mapping{4, 4, "Too many open files"}, Mapping{5, 5, "Access denied"},
                       Mapping{32, 5, "Access denied"}, // in use by another process
-                      Mapping{15, 15, "Invalid drive specified"},
-                      Mapping{112, 101, "Disk Full"},
-                      Mapping{39, 101, "Disk Full"},   // handle disk full
-                      Mapping{1295, 101, "Disk Full"}, // quota exceeded
-                      Mapping{223, 101, "Disk Full"},  // file too large
-                      Mapping{8, 8, "Unknown Run-Time error : 008"},  // not enough memory
-                      Mapping{14, 8, "Unknown Run-Time error : 008"}, // out of memory
+                      Mapping{15, 15, "Invalid drive specified"}, Mapping{112, 101, "Disk Full"},
+                      Mapping{39, 101, "Disk Full"},                    // handle disk full
+                      Mapping{1295, 101, "Disk Full"},                  // quota exceeded
+                      Mapping{223, 101, "Disk Full"},                   // file too large
+                      Mapping{8, 8, "Unknown Run-Time error : 008"},    // not enough memory
+                      Mapping{14, 8, "Unknown Run-Time error : 008"},   // out of memory
                       Mapping{19, 150, "Unknown Run-Time error : 150"}, // write-protected
                       Mapping{21, 152, "Unknown Run-Time error : 152"}, // not ready
                       Mapping{31, 162, "Unknown Run-Time error : 162"},

@@ -10,9 +10,8 @@ namespace win32test {
 std::wstring widen(const std::string &utf8)
 {
     std::wstring result(utf8.size(), L'\0');
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
-                                           static_cast<int>(utf8.size()), result.data(),
-                                           static_cast<int>(result.size()));
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                           result.data(), static_cast<int>(result.size()));
     result.resize(static_cast<std::size_t>(length));
     return result;
 }
@@ -20,9 +19,9 @@ std::wstring widen(const std::string &utf8)
 std::string narrow(const std::wstring &utf16)
 {
     std::string result(utf16.size() * 3, '\0');
-    const int length = WideCharToMultiByte(CP_UTF8, 0, utf16.data(),
-                                           static_cast<int>(utf16.size()), result.data(),
-                                           static_cast<int>(result.size()), nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), result.data(),
+                            static_cast<int>(result.size()), nullptr, nullptr);
     result.resize(static_cast<std::size_t>(length));
     return result;
 }
@@ -40,8 +39,8 @@ void writeBytes(const std::wstring &path, const std::string &bytes)
     if (file == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot create " + narrow(path));
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                              nullptr);
+    const BOOL ok =
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
     if (!ok || written != bytes.size())
         throw std::runtime_error("cannot write " + narrow(path));

@@ -1,7 +1,7 @@
 // Titles reach Windows as UTF-16 names and come back from the listing as UTF-8;
 // Windows names ignore letter case.
-#include "Win32Files.h"
 #include "../NotesFolderTest.h"
+#include "Win32Files.h"
 
 #include "store/NoteStore.h"
 
@@ -16,8 +16,8 @@ namespace {
 
 struct Utf8Title {
     const char *name;
-    const char *title;         // UTF-8, as the windows hand it over
-    const wchar_t *fileName;   // what Windows must show: title + ".txt"
+    const char *title;       // UTF-8, as the windows hand it over
+    const wchar_t *fileName; // what Windows must show: title + ".txt"
 };
 
 class Win32Utf8Title : public ::testing::TestWithParam<Utf8Title> {};
@@ -89,8 +89,7 @@ TEST(Win32FolderNames, TrailingDotOrBlankInAFolderNameIsRefused)
     CreateDirectoryW(temp.notesPath().c_str(), nullptr);
     CreateDirectoryW((temp.notesPath() + L"Werk").c_str(), nullptr);
     for (const char *title : {"Werk.\\plan", "Werk \\plan", "Werk./plan"})
-        EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(temp.notes(), title, "x"); }), 3)
-            << title;
+        EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(temp.notes(), title, "x"); }), 3) << title;
     EXPECT_EQ(namesIn(temp.notesPath() + L"Werk\\"), std::vector<std::wstring>{});
 }
 

@@ -1,7 +1,7 @@
 // Where the notes folder is on Windows: "localappdata" in any letter case, and
 // without it the folder Zimrel at the root of the current drive.
-#include "Win32Files.h"
 #include "../NotesFolderTest.h"
+#include "Win32Files.h"
 
 #include "store/NoteStore.h"
 

@@ -64,8 +64,8 @@ TEST_F(Win32Notes, HiddenAndSystemFilesAreListedButTheirFoldersNotEntered)
 // open one, a backup that may hold a note and look-alikes stay.
 TEST_F(Win32Notes, NextSaveRemovesOldTemporaryFilesOfOursOnly)
 {
-    const std::vector<std::wstring> names = {L".z0a1b2", L".z0a1b3", L".z0a1b4",
-                                             L".z0a1b5.old", L".z0a1b", L".zx1234", L"a.txt"};
+    const std::vector<std::wstring> names = {L".z0a1b2", L".z0a1b3", L".z0a1b4", L".z0a1b5.old",
+                                             L".z0a1b",  L".zx1234", L"a.txt"};
     for (const std::wstring &name : names)
         writeBytes(notes + name, "oud");
     FILETIME now;
@@ -82,8 +82,8 @@ TEST_F(Win32Notes, NextSaveRemovesOldTemporaryFilesOfOursOnly)
         SetFileTime(file, nullptr, nullptr, &old);
         CloseHandle(file);
     }
-    HANDLE open = CreateFileW((notes + L".z0a1b4").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE open = CreateFileW((notes + L".z0a1b4").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(open, INVALID_HANDLE_VALUE);
 
     store::WriteNoteFile(temp.notes(), "b", "nieuw");
@@ -91,9 +91,8 @@ TEST_F(Win32Notes, NextSaveRemovesOldTemporaryFilesOfOursOnly)
 
     std::vector<std::wstring> left = namesIn(notes);
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::wstring>{L".z0a1b", L".z0a1b3", L".z0a1b4",
-                                                         L".z0a1b5.old", L".zx1234", L"a.txt",
-                                                         L"b.txt"}));
+    EXPECT_EQ(left, (std::vector<std::wstring>{L".z0a1b", L".z0a1b3", L".z0a1b4", L".z0a1b5.old",
+                                               L".zx1234", L"a.txt", L"b.txt"}));
 }
 
 TEST_F(Win32Notes, DeleteLeavesReadOnlyAndBusyFilesAlone)
@@ -119,11 +118,9 @@ std::string cannotLink(const std::wstring &link, const std::wstring &target, DWO
 {
     if (!CreateSymbolicLinkW(link.c_str(), target.c_str(),
                              flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
-        return "cannot create a symbolic link here (error " + std::to_string(GetLastError())
-               + ")";
+        return "cannot create a symbolic link here (error " + std::to_string(GetLastError()) + ")";
     const DWORD attributes = attributesOf(link);
-    if (attributes == INVALID_FILE_ATTRIBUTES
-        || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         return "WineDiffers: CreateSymbolicLinkW reports success but makes no link";
     return std::string();
 }

@@ -1,8 +1,8 @@
 // The store on Windows file semantics: error codes from real failing calls, UTF-16
 // names, letter case, sharing, attributes, and the names Windows gives another
 // meaning. Every case checks the note files byte for byte afterwards.
-#include "Win32Files.h"
 #include "../NotesFolderTest.h"
+#include "Win32Files.h"
 
 #include "store/EInOutError.h"
 #include "store/NoteStore.h"
@@ -24,8 +24,7 @@ public:
     OpenFile(const std::wstring &path, DWORD access, DWORD share)
         : handle_(CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr))
-    {
-    }
+    {}
     ~OpenFile()
     {
         if (handle_ != INVALID_HANDLE_VALUE)
@@ -104,33 +103,29 @@ std::string longTitle(const std::string &notes, std::size_t pathUnits)
 INSTANTIATE_TEST_SUITE_P(
     Codes, Win32FailingCall,
     ::testing::Values(
-        FailingCase{"ReadMissingFile", nothing,
-                    [](const std::string &n) { read(n, "missing"); }, 2},
+        FailingCase{"ReadMissingFile", nothing, [](const std::string &n) { read(n, "missing"); },
+                    2},
         FailingCase{"ReadInMissingFolder", nothing,
                     [](const std::string &n) { read(n, "Nope\\a"); }, 3},
         FailingCase{"WriteInMissingFolder", nothing,
                     [](const std::string &n) { write(n, "Nope\\a"); }, 3},
         FailingCase{"WriteInMissingFolderBySlash", nothing,
                     [](const std::string &n) { write(n, "Nope/a"); }, 3},
-        FailingCase{"ReadAFolder", nothing,
-                    [](const std::string &n) { read(n, "folder"); }, 5},
-        FailingCase{"WriteOverAFolder", nothing,
-                    [](const std::string &n) { write(n, "folder"); }, 5},
-        FailingCase{"WriteReadOnlyFile",
-                    [](const std::wstring &n) {
-                        setAttributes(n + L"a.txt", FILE_ATTRIBUTE_READONLY);
-                    },
-                    [](const std::string &n) { write(n, "a"); }, 5},
-        FailingCase{"WriteQuestionMark", nothing,
-                    [](const std::string &n) { write(n, "what?"); }, 123},
-        FailingCase{"ReadQuestionMark", nothing,
-                    [](const std::string &n) { read(n, "what?"); }, 123},
-        FailingCase{"WriteLessThan", nothing,
-                    [](const std::string &n) { write(n, "a<b"); }, 123},
+        FailingCase{"ReadAFolder", nothing, [](const std::string &n) { read(n, "folder"); }, 5},
+        FailingCase{"WriteOverAFolder", nothing, [](const std::string &n) { write(n, "folder"); },
+                    5},
+        FailingCase{
+            "WriteReadOnlyFile",
+            [](const std::wstring &n) { setAttributes(n + L"a.txt", FILE_ATTRIBUTE_READONLY); },
+            [](const std::string &n) { write(n, "a"); }, 5},
+        FailingCase{"WriteQuestionMark", nothing, [](const std::string &n) { write(n, "what?"); },
+                    123},
+        FailingCase{"ReadQuestionMark", nothing, [](const std::string &n) { read(n, "what?"); },
+                    123},
+        FailingCase{"WriteLessThan", nothing, [](const std::string &n) { write(n, "a<b"); }, 123},
         FailingCase{"WriteStream", nothing, // ab:c.txt would be the stream c.txt of ab
                     [](const std::string &n) { write(n, "ab:c"); }, 123},
-        FailingCase{"WriteDevice", nothing,
-                    [](const std::string &n) { write(n, "nul"); }, 123},
+        FailingCase{"WriteDevice", nothing, [](const std::string &n) { write(n, "nul"); }, 123},
         FailingCase{"ReadConsole", nothing, // would wait for the console's input
                     [](const std::string &n) { read(n, "CON"); }, 123},
         FailingCase{"WriteDeviceInFolder", nothing,

@@ -4,13 +4,15 @@
 // which system the tests ran. Under Wine each one is skipped with the reason,
 // named "WineDiffers" so that the test script lists them; on Windows each one
 // must pass.
-#include "Win32Files.h"
 #include "../NotesFolderTest.h"
+#include "Win32Files.h"
 
 #include "store/EInOutError.h"
 #include "store/NoteStore.h"
 
+// windows.h first: the other Windows headers build on its types.
 #include <windows.h>
+
 #include <aclapi.h>
 #include <sddl.h>
 
@@ -25,14 +27,14 @@ namespace {
 
 // Expects `failed` with `error`, except under Wine, where a success is the
 // known difference and skips the test with `reason`.
-#define EXPECT_REFUSED_OR_WINE_DIFFERS(failed, error, reason)                               \
-    do {                                                                                   \
-        const bool refused = (failed);                                                     \
-        const DWORD lastError = GetLastError();                                            \
-        if (!refused && runsUnderWine())                                                   \
-            GTEST_SKIP() << "WineDiffers: " << (reason);                                   \
-        EXPECT_TRUE(refused);                                                              \
-        EXPECT_EQ(lastError, static_cast<DWORD>(error));                                   \
+#define EXPECT_REFUSED_OR_WINE_DIFFERS(failed, error, reason)                                      \
+    do {                                                                                           \
+        const bool refused = (failed);                                                             \
+        const DWORD lastError = GetLastError();                                                    \
+        if (!refused && runsUnderWine())                                                           \
+            GTEST_SKIP() << "WineDiffers: " << (reason);                                           \
+        EXPECT_TRUE(refused);                                                                      \
+        EXPECT_EQ(lastError, static_cast<DWORD>(error));                                           \
     } while (false)
 
 class WineDiffers : public ::testing::Test {
@@ -65,7 +67,8 @@ TEST_F(WineDiffers, MovingOntoAReadOnlyFileIsRefused)
 {
     writeBytes(notes + L"nieuw", "nieuw");
     const bool moved = MoveFileExW((notes + L"nieuw").c_str(), (notes + L"vast.txt").c_str(),
-                                   MOVEFILE_REPLACE_EXISTING) != 0;
+                                   MOVEFILE_REPLACE_EXISTING)
+                       != 0;
     EXPECT_REFUSED_OR_WINE_DIFFERS(!moved, ERROR_ACCESS_DENIED,
                                    "Wine lets a move replace a read-only file; "
                                    "Windows refuses with 5");
@@ -122,8 +125,7 @@ TEST_F(WineDiffers, AFolderThatDeniesNewFilesRefusesTheSave)
 
     const int newNote =
         errorCodeOf([&] { store::WriteNoteFile(temp.notes(), "Dicht\\nieuw", "x"); });
-    const int oldNote =
-        errorCodeOf([&] { store::WriteNoteFile(temp.notes(), "Dicht\\oud", "x"); });
+    const int oldNote = errorCodeOf([&] { store::WriteNoteFile(temp.notes(), "Dicht\\oud", "x"); });
     const bool refused = newNote != 0 || oldNote != 0;
     // Give the folder its permissions back before anything can fail.
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Checks that the C++ sources are laid out as .clang-format says; names every
+# place that is not and fails. `git clang-format` or `clang-format -i` mends them.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+find app bench forms store tests -name '*.cpp' -o -name '*.h' | sort \
+    | xargs clang-format --dry-run -Werror
