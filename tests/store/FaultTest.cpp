@@ -189,6 +189,17 @@ public:
         return {};
     }
 
+    // A disk that is full after a few KiB: a small file system of its own, or
+    // where nothing can be mounted, a file size limit in its place.
+    void fillDiskEarly()
+    {
+        if (mountSmallFileSystem().empty())
+            return;
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
     // For the cases that meet permissions as an ordinary user.
     std::string openForUnprivileged()
     {
@@ -239,13 +250,7 @@ std::string steps(std::initializer_list<std::string> outcomes)
 const std::vector<FaultCase> kFaultCases = {
     {"DiskFull",
      [](FaultTest &t) {
-         std::string why = t.mountSmallFileSystem();
-         if (!why.empty()) {
-             // Where nothing can be mounted, a file size limit stands in.
-             ::signal(SIGXFSZ, SIG_IGN);
-             const rlimit limit{4096, 4096};
-             ::setrlimit(RLIMIT_FSIZE, &limit);
-         }
+         t.fillDiskEarly();
          t.put("a.txt", "oud\r\n");
          return std::string();
      },
@@ -531,12 +536,7 @@ const std::vector<FaultCase> kFaultCases = {
     // Written in place and the disk fills: the note gets its old bytes back.
     {"DiskFullSavingInPlace",
      [](FaultTest &t) {
-         std::string why = t.mountSmallFileSystem();
-         if (!why.empty()) {
-             ::signal(SIGXFSZ, SIG_IGN);
-             const rlimit limit{4096, 4096};
-             ::setrlimit(RLIMIT_FSIZE, &limit);
-         }
+         t.fillDiskEarly();
          t.put("a.txt", "oud\r\n");
          fs::create_hard_link(t.notesPath() / "a.txt", t.notesPath() / "b.txt");
          return std::string();
