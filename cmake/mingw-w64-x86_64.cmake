@@ -1,7 +1,10 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 tool chain (posix thread
 # model, so std::thread and std::mutex work).
 #
-# Two builds use it:
+# Three builds use it:
+# - Qt itself (scripts/build-qt-windows.sh, with -DZIMREL_BUILDING_QT=ON): the
+#   tool chain alone, shared as Qt builds its DLLs; the key of Qt's cache holds
+#   this file, so a change here builds Qt again;
 # - the store and its tests alone (-DZIMREL_STORE_ONLY=ON), linked statically, so
 #   that the test programs run under Wine or on Windows with nothing beside them;
 # - the whole program and its tests against a Qt built for Windows
@@ -17,7 +20,7 @@ set(CMAKE_CXX_COMPILER ${ZIMREL_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZIMREL_MINGW_PREFIX}-windres)
 
 # Seen by CMake's compiler checks too, which read this file again in a project of their own.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZIMREL_QT_WINDOWS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ZIMREL_QT_WINDOWS ZIMREL_BUILDING_QT)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${ZIMREL_MINGW_PREFIX} ${ZIMREL_QT_WINDOWS})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
@@ -25,11 +28,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+if(ZIMREL_BUILDING_QT)
+    return()
+endif()
+
 if(ZIMREL_QT_WINDOWS)
     set(CMAKE_PREFIX_PATH ${ZIMREL_QT_WINDOWS})
-    # Qt's tools (moc, uic, rcc) are the build machine's own.
+    # Qt's tools (moc, uic, rcc) are the build machine's own; the installed Qt
+    # says where its CMake files are, whatever the architecture's folder.
     set(QT_HOST_PATH /usr)
-    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)
+    execute_process(COMMAND qtpaths6 --query QT_INSTALL_LIBS
+        OUTPUT_VARIABLE zimrel_host_qt_libs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(QT_HOST_PATH_CMAKE_DIR ${zimrel_host_qt_libs}/cmake)
 else()
     set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 endif()

@@ -3,17 +3,23 @@
 # package, the same version as the native Qt, and installs it into a cache
 # outside the clone; prints the cache's path as its last line.
 #
-#   ${XDG_CACHE_HOME:-~/.cache}/zimrel/qt-windows-<version>-<hash of this script>
+#   ${XDG_CACHE_HOME:-~/.cache}/zimrel/qt-windows-<version>-<key>
 #
-# A cache that is there is taken as it is: a second run costs nothing. The build
-# is installed into a temporary folder beside it and renamed into place only when
-# it is whole, so a half-built cache is never taken for a whole one.
+# The key is a hash of what decides the build: the Debian source version, the
+# configure options below, the patch (scripts/qt-windows/) and the tool chain
+# (cmake/mingw-w64-x86_64.cmake); an edit elsewhere in this script keeps the
+# cache. A cache that is there is taken as it is: a second run costs nothing. The
+# build is installed into a temporary folder beside it and renamed into place
+# only when it is whole, so a half-built cache is never taken for a whole one.
+# About 45 processor-minutes: 25 to 30 minutes on two cores.
 #
 # Only what Zimrel and its tests need: Core, Gui, Widgets, Test, the windows and
 # offscreen platform plugins, with bundled zlib, libpng, freetype, harfbuzz and
 # pcre2. The tools (moc, rcc, uic) are the host's: Debian's native Qt.
 set -eu
-script="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+root=$(cd "$(dirname "$0")/.." && pwd)
+patch_file="$root/scripts/qt-windows/directwrite-needs-direct2d.patch"
+toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 
 # The native Qt's Debian version: the source fetched is exactly that version.
 version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null) || {
@@ -22,13 +28,33 @@ version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev 2>/dev/null) || {
 }
 upstream=${version%%+*}
 upstream=${upstream%%-*}
-hash=$( (cat "$script"; echo "$version") | sha256sum | cut -c1-12)
+
+configure_options="-xplatform win32-g++ -qt-host-path /usr -release -shared
+    -nomake examples -nomake tests
+    -no-opengl -no-dbus -no-icu -no-fontconfig
+    -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre -no-libjpeg
+    -no-feature-vulkan -no-feature-sql -no-feature-network -no-feature-printsupport
+    -no-feature-concurrent -no-feature-xml -no-feature-tabletevent -no-feature-direct2d
+    -no-feature-zstd -no-feature-testlib_selfcover"
+cmake_options="-DFEATURE_system_doubleconversion=OFF"
+
+key=$( (echo "$version"; echo "$configure_options"; echo "$cmake_options"
+    cat "$patch_file" "$toolchain") | sha256sum | cut -c1-12)
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/zimrel"
-cache="$cache_root/qt-windows-$upstream-$hash"
+cache="$cache_root/qt-windows-$upstream-$key"
 if [ -f "$cache/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     echo "$cache"
     exit 0
 fi
+# The host Qt's CMake files, where the installed Qt says they are.
+host_cmake_dir="$(qtpaths6 --query QT_INSTALL_LIBS)/cmake"
+[ -f "$host_cmake_dir/Qt6/Qt6Config.cmake" ] || {
+    echo "$0: no host Qt CMake files in $host_cmake_dir (qt6-base-dev)" >&2
+    exit 1
+}
+# From here on only the cache's path goes to the standard output, at the end:
+# everything the build says goes to the standard error.
+exec 3>&1 1>&2
 
 jobs=${ZIMREL_JOBS:-2}
 mkdir -p "$cache_root"
@@ -66,38 +92,20 @@ dpkg-source --no-check -x "$dsc" "$work/src" >/dev/null
     on && NF == 3 { print $1 "  " $3 }' "$dsc" | sha256sum -c --quiet -)
 src="$work/src"
 
-# Debian's source leaves out the Wintab headers: no tablet events. Without
-# Direct2D, the windows plugin must not reach for the DirectWrite font database,
-# which is built only with it.
-sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
-    "$src/src/plugins/platforms/windows/qwindowsintegration.cpp"
-
-cat >"$work/toolchain.cmake" <<'CMAKE'
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-CMAKE
+# Our one change to Debian's source, applied exactly or not at all: without fuzz,
+# so that a source it no longer fits stops here and not forty minutes later.
+patch -d "$src" -p1 --forward --batch --fuzz=0 --no-backup-if-mismatch <"$patch_file" || {
+    echo "$0: $patch_file no longer applies to qt6-base $version" >&2
+    exit 1
+}
 
 staging="$work/install"
 mkdir -p "$work/build"
 cd "$work/build"
-"$src/configure" -xplatform win32-g++ -prefix "$staging" \
-    -qt-host-path /usr -release -shared -nomake examples -nomake tests \
-    -no-opengl -no-dbus -no-icu -no-fontconfig \
-    -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre -no-libjpeg \
-    -no-feature-vulkan -no-feature-sql -no-feature-network -no-feature-printsupport \
-    -no-feature-concurrent -no-feature-xml -no-feature-tabletevent -no-feature-direct2d \
-    -no-feature-zstd -no-feature-testlib_selfcover \
-    -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DFEATURE_system_doubleconversion=OFF
+# shellcheck disable=SC2086 # the options are words
+"$src/configure" $configure_options -prefix "$staging" \
+    -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DZIMREL_BUILDING_QT=ON \
+    -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" $cmake_options
 cmake --build . --parallel "$jobs"
 cmake --install .
 
@@ -105,5 +113,5 @@ cmake --install .
 # prefix nowhere (they are relocatable), so the rename moves nothing else.
 rm -rf "$cache"
 mv "$staging" "$cache"
-echo "Qt for Windows built in $(( ($(date +%s) - started) / 60 )) minutes." >&2
-echo "$cache"
+echo "Qt for Windows built in $(( ($(date +%s) - started) / 60 )) minutes."
+echo "$cache" >&3

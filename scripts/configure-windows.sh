@@ -5,6 +5,8 @@
 # arguments go to cmake, e.g. -DZIMREL_WERROR=ON from the test command.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-qt=$("$root/scripts/build-qt-windows.sh" | tail -n 1)
+# Its standard output is the cache's path alone; a failed build stops here, with
+# its own message on the standard error.
+qt=$("$root/scripts/build-qt-windows.sh")
 cmake -S "$root" -B "$root/build/windows" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DZIMREL_QT_WINDOWS="$qt" "$@"
