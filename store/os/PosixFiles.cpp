@@ -330,8 +330,10 @@ public:
     // rename() can.
     void commitAs(const std::string &name, const std::string &errorPath)
     {
+#ifndef ZIMREL_PLANTED_FAULT // tests/store/crash: the broken variant leaves this flush out
         if (::fsync(fd_.get()) != 0)
             throwForErrno(errno, errorPath);
+#endif
         if (name_.empty())
             giveName(errorPath);
         if (fd_.close() != 0)
