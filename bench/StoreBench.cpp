@@ -1,6 +1,7 @@
 // How the note store copes with many notes and with large ones: listing a
 // folder of tens of thousands of notes, listing one folder of 100,000 and
-// 200,000 notes beside a plain readdir of it, reading and saving a 20 MB note.
+// 200,000 notes beside a plain readdir of it, reading and saving a 20 MB note,
+// deleting a note.
 // The ratios to the floor are printed at the end.
 
 #include "OneFolder.h"
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -150,6 +152,20 @@ void WriteLargeNote(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(WriteLargeNote)->Unit(benchmark::kMillisecond);
+
+// Deleting a note: each round a small note is saved (not timed) and deleted.
+void DeleteNote(benchmark::State &state)
+{
+    ScratchFolder scratch("delete");
+    for (auto _ : state) {
+        store::WriteNoteFile(scratch.folder(), "weg", "tekst");
+        const auto start = std::chrono::steady_clock::now();
+        store::DeleteNoteFile(scratch.folder(), "weg");
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(DeleteNote)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -136,8 +136,9 @@ bool entryExists(const std::string &path) noexcept;
 bool leadsToFolder(const std::string &path) noexcept;
 
 // Creates the folder `path` (no trailing separator needed), one level only:
-// its parent must exist. The outcome is ignored: an existing folder, a missing
-// parent or a refusal all return silently. Never throws.
+// its parent must exist. A folder it makes is durable (POSIX: its parent is
+// flushed). The outcome is ignored: an existing folder, a missing parent or a
+// refusal all return silently. Never throws.
 void createFolder(const std::string &path) noexcept;
 
 // What a path led to at one moment: the file's identity on its volume (device
@@ -202,8 +203,12 @@ void readFile(const std::string &path, const std::function<void(std::string_view
 //   the old text whole until the new one is on disk and is removed after; a
 //   failure part-way puts the old bytes back. The copy is named after the
 //   note with "~" before ".txt", so that after a crash part-way the listing
-//   shows it. A file that is a symbolic link stays a link and its final
-//   target gets the bytes;
+//   shows it, and gets that name only once its bytes are on disk. Such a copy
+//   that a crash left is removed by the next save of the note when it holds
+//   what the note holds, and stays when it differs. A file that is a
+//   symbolic link stays a link and its final target gets the bytes;
+// - when it returns, the new bytes and the new name are on disk (POSIX: the
+//   folder is flushed; docs/saving.md gives every step);
 // - an existing file that may not be written is refused with AccessDenied and stays
 //   untouched: read-only (no write bit on POSIX, for root as well), in use
 //   (POSIX: a lease that another program does not give up within a second), or
@@ -228,7 +233,8 @@ bool createFile(const std::string &path, std::span<const std::string_view> parts
 // Deletes the file at `path`. The outcome is ignored: a missing, read-only or
 // busy file stays as it is (POSIX would let a read-only file go along with its
 // folder's permission, and root any file; a file without a write bit is kept
-// as Windows keeps a read-only file). Never throws.
+// as Windows keeps a read-only file). On POSIX the deletion is on disk when it
+// returns (the folder is flushed). Never throws.
 void deleteFile(const std::string &path) noexcept;
 
 } // namespace store::os

@@ -114,12 +114,26 @@ public:
         return fd_.get();
     }
 
-    // Names are only durable once the folder itself is flushed. A failure here
-    // is not a failed save: the bytes are in place by then.
-    void flush() const
+    // Whether flush() can do without a file of the save: the folder could be
+    // opened for reading.
+    bool listable() const
+    {
+        return readable_;
+    }
+
+    // Names are only durable once the folder itself is flushed. A folder that
+    // may be written but not listed is open with O_PATH, which fsync refuses;
+    // the only call that reaches its names then is syncfs on another open
+    // file of the same file system (`fileOnIt`, one of the save's): it writes
+    // out the whole file system, the folder's names among it. Costly, but
+    // only such folders pay it. A failure here is not a failed save: the
+    // bytes are in place by then.
+    void flush(int fileOnIt = -1) const
     {
         if (readable_)
             ::fsync(fd_.get());
+        else if (fileOnIt >= 0)
+            ::syncfs(fileOnIt);
     }
 
 private:
@@ -289,11 +303,14 @@ off_t writeParts(int fd, std::span<const std::string_view> parts, const std::str
 // committed it is gone again, whatever went wrong.
 class TempFile {
 public:
-    TempFile(const Folder &folder, const std::string &errorPath, mode_t mode) : dir_(folder.fd())
+    // `readable`: the file is read back as well (the copy of a save in place).
+    TempFile(const Folder &folder, const std::string &errorPath, mode_t mode, bool readable = false)
+        : folder_(folder), dir_(folder.fd())
     {
+        const int access = readable ? O_RDWR : O_WRONLY;
 #ifdef O_TMPFILE
         if (canLinkDescriptors()) {
-            fd_.reset(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+            fd_.reset(::openat(dir_, ".", O_TMPFILE | access | O_CLOEXEC, mode));
             if (fd_.isOpen())
                 return;
             // Only a file system without nameless files falls back to a name.
@@ -303,7 +320,7 @@ public:
 #endif
         for (int attempt = 0;; ++attempt) {
             name_ = tempName();
-            fd_.reset(::openat(dir_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            fd_.reset(::openat(dir_, name_.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode));
             if (fd_.isOpen())
                 break;
             if (errno != EEXIST || attempt == 100) {
@@ -325,26 +342,36 @@ public:
         return fd_.get();
     }
 
-    // Flushes the bytes and puts the file in the place of `name`. A nameless
-    // file first gets a name of ours beside it: link() cannot replace a file,
-    // rename() can.
+    // Flushes the bytes, puts the file in the place of `name` and flushes the
+    // folder, which makes the new name durable. A nameless file first gets a
+    // name of ours beside it: link() cannot replace a file, rename() can.
     void commitAs(const std::string &name, const std::string &errorPath)
     {
+#ifndef ZIMREL_PLANTED_FAULT // tests/store/crash: the broken variant leaves this flush out
         if (::fsync(fd_.get()) != 0)
             throwForErrno(errno, errorPath);
+#endif
         if (name_.empty())
             giveName(errorPath);
+        // Closed before it takes the note's place, so that an error only the
+        // close reports leaves the note as it was; a folder that cannot be
+        // flushed itself keeps a second descriptor for syncfs (Folder::flush).
+        FileDescriptor spare;
+        if (!folder_.listable())
+            spare.reset(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
         if (fd_.close() != 0)
             throwForErrno(errno, errorPath);
         if (::renameat(dir_, name_.c_str(), dir_, name.c_str()) != 0)
             throwForErrno(errno, errorPath);
         committed_ = true;
+        folder_.flush(spare.get());
     }
 
     // Flushes the bytes and gives the file the name `name` in its folder unless
-    // something has that name already (false). link() never replaces anything;
-    // a temporary name goes again with this object.
-    bool commitAsNew(const std::string &name, const std::string &errorPath)
+    // something has that name already (false). link() never replaces anything.
+    // The file stays open; a temporary name of ours goes at once, made durable
+    // with the new name by the next flush of the folder.
+    bool link(const std::string &name, const std::string &errorPath)
     {
         if (::fsync(fd_.get()) != 0)
             throwForErrno(errno, errorPath);
@@ -359,6 +386,19 @@ public:
             return false;
         if (linked != 0)
             throwForErrno(errno, errorPath);
+        if (!name_.empty()) {
+            ::unlinkat(dir_, name_.c_str(), 0);
+            name_.clear();
+        }
+        return true;
+    }
+
+    // link(), then the folder flushed (the new name durable) and the file closed.
+    bool commitAsNew(const std::string &name, const std::string &errorPath)
+    {
+        if (!link(name, errorPath))
+            return false;
+        folder_.flush(fd_.get());
         if (fd_.close() != 0)
             throwForErrno(errno, errorPath);
         return true;
@@ -379,6 +419,7 @@ private:
         }
     }
 
+    const Folder &folder_;
     int dir_;
     std::string name_; // empty while the file has no name
     FileDescriptor fd_;
@@ -467,62 +508,6 @@ bool copyAccess(int from, const struct stat &old, int to)
     return ::fstat(to, &now) == 0 && (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
-// The copy of the old bytes that a save in place keeps beside the note, named
-// after it ("plan~.txt" for "plan.txt"), so that the listing shows it, should
-// a crash or power cut leave it there, as a note of its own. For the saving
-// user alone; it goes away with the save.
-class OldCopy {
-public:
-    OldCopy(const Folder &folder, const std::string &noteName, const std::string &errorPath)
-        : dir_(folder.fd())
-    {
-        constexpr std::size_t kMaxName = 255;
-        std::string stem = noteName;
-        std::string extension;
-        if (stem.size() >= 4 && ::strncasecmp(stem.c_str() + stem.size() - 4, ".txt", 4) == 0) {
-            extension = stem.substr(stem.size() - 4);
-            stem.resize(stem.size() - 4);
-        }
-        for (int attempt = 1;; ++attempt) {
-            const std::string mark = attempt == 1 ? "~" : '~' + std::to_string(attempt);
-            std::string base = stem;
-            // Cut where a character begins, not within its UTF-8 bytes.
-            while (!base.empty() && base.size() + mark.size() + extension.size() > kMaxName) {
-                do
-                    base.pop_back();
-                while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0x80);
-                if (!base.empty() && (static_cast<unsigned char>(base.back()) & 0x80) != 0)
-                    base.pop_back();
-            }
-            name_ = base + mark + extension;
-            fd_.reset(::openat(dir_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            if (fd_.isOpen())
-                return;
-            if (errno != EEXIST || attempt == 100) {
-                name_.clear();
-                throwForErrno(errno, errorPath);
-            }
-        }
-    }
-    OldCopy(const OldCopy &) = delete;
-    OldCopy &operator=(const OldCopy &) = delete;
-    ~OldCopy()
-    {
-        if (!kept_)
-            ::unlinkat(dir_, name_.c_str(), 0);
-    }
-
-    int fd() const { return fd_.get(); }
-    // Where the note could not be given back its old bytes, the copy stays.
-    void keep() { kept_ = true; }
-
-private:
-    int dir_;
-    std::string name_;
-    FileDescriptor fd_;
-    bool kept_ = false;
-};
-
 // Copies all of `from` (from its start) to the start of `to`; returns the size.
 off_t copyBytes(int from, int to, const std::string &errorPath)
 {
@@ -540,6 +525,124 @@ off_t copyBytes(int from, int to, const std::string &errorPath)
         at += got;
     }
 }
+
+// How many "~" copies of one note there may be: "plan~.txt", "plan~2.txt"...
+constexpr int kMaxCopies = 100;
+
+// The name of the copy of the old bytes that a save in place keeps beside the
+// note `noteName`: "plan~.txt" for "plan.txt", "plan~2.txt" where that is
+// taken, shortened where needed to fit a name's 255 bytes.
+std::string copyName(const std::string &noteName, int attempt)
+{
+    constexpr std::size_t kMaxName = 255;
+    std::string stem = noteName;
+    std::string extension;
+    if (stem.size() >= 4 && ::strncasecmp(stem.c_str() + stem.size() - 4, ".txt", 4) == 0) {
+        extension = stem.substr(stem.size() - 4);
+        stem.resize(stem.size() - 4);
+    }
+    const std::string mark = attempt == 1 ? "~" : '~' + std::to_string(attempt);
+    // Cut where a character begins, not within its UTF-8 bytes.
+    while (!stem.empty() && stem.size() + mark.size() + extension.size() > kMaxName) {
+        do
+            stem.pop_back();
+        while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80);
+        if (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0x80) != 0)
+            stem.pop_back();
+    }
+    return stem + mark + extension;
+}
+
+// Whether the files `a` and `b` in `dir` hold the same bytes; false where
+// either cannot be read.
+bool sameBytes(int dir, const std::string &a, const std::string &b)
+{
+    const FileDescriptor first(
+        ::openat(dir, a.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const FileDescriptor second(
+        ::openat(dir, b.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat one {
+    }, two{};
+    if (!first.isOpen() || !second.isOpen() || ::fstat(first.get(), &one) != 0
+        || ::fstat(second.get(), &two) != 0 || !S_ISREG(one.st_mode) || !S_ISREG(two.st_mode)
+        || one.st_size != two.st_size)
+        return false;
+    std::vector<char> left(kReadBlock), right(kReadBlock);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(first.get(), left.data(), left.size(), at);
+        if (got < 0 || ::pread(second.get(), right.data(), std::size_t(got), at) != got)
+            return false;
+        if (got == 0)
+            return true;
+        if (std::memcmp(left.data(), right.data(), std::size_t(got)) != 0)
+            return false;
+        at += got;
+    }
+}
+
+// The "~" copies of the note that a crash or power cut left beside it (a save
+// in place that did not get to remove its copy): one that holds what the note
+// holds is of no use and goes, one with other bytes (the old text of a note
+// that was cut) stays, listed, for the user. The save's next flush of the
+// folder makes the removal durable.
+void removeLeftoverCopies(int dir, const std::string &noteName)
+{
+    for (int attempt = 1; attempt <= kMaxCopies; ++attempt) {
+        const std::string copy = copyName(noteName, attempt);
+        struct stat info {};
+        if (::fstatat(dir, copy.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return;
+        if (S_ISREG(info.st_mode) && sameBytes(dir, copy, noteName))
+            ::unlinkat(dir, copy.c_str(), 0);
+    }
+}
+
+// The copy of the old bytes that a save in place keeps beside the note, named
+// after it (copyName), so that the listing shows it, should a crash or power
+// cut leave it there, as a note of its own. It is written and flushed as a
+// nameless file (or under a temporary name of ours) and gets its name only
+// then: whenever the listing shows it, it holds the old bytes whole. For the
+// saving user alone; it goes away with the save, and its removal is flushed.
+class OldCopy {
+public:
+    OldCopy(const Folder &folder, const std::string &noteName, int source,
+            const std::string &errorPath)
+        : folder_(folder), file_(folder, errorPath, 0600, true)
+    {
+        size_ = copyBytes(source, file_.fd(), errorPath);
+        for (int attempt = 1;; ++attempt) {
+            std::string name = copyName(noteName, attempt);
+            if (file_.link(name, errorPath)) {
+                name_ = std::move(name);
+                break;
+            }
+            if (attempt == kMaxCopies)
+                throwForErrno(EEXIST, errorPath);
+        }
+        folder_.flush(file_.fd());
+    }
+    OldCopy(const OldCopy &) = delete;
+    OldCopy &operator=(const OldCopy &) = delete;
+    ~OldCopy()
+    {
+        if (!kept_) {
+            ::unlinkat(folder_.fd(), name_.c_str(), 0);
+            folder_.flush(file_.fd());
+        }
+    }
+
+    int fd() const { return file_.fd(); }
+    off_t size() const { return size_; }
+    // Where the note could not be given back its old bytes, the copy stays.
+    void keep() { kept_ = true; }
+
+private:
+    const Folder &folder_;
+    TempFile file_;
+    std::string name_;
+    off_t size_ = 0;
+    bool kept_ = false;
+};
 
 void flushFile(int fd, const std::string &errorPath)
 {
@@ -569,10 +672,8 @@ void writeInPlace(const Folder &folder, const std::string &name, int note, const
         throw EInOutError(IoError::AccessDenied);
     makeBlocking(note, errorPath);
 
-    OldCopy copy(folder, name, errorPath);
-    const off_t oldSize = copyBytes(source.get(), copy.fd(), errorPath);
-    flushFile(copy.fd(), errorPath);
-    folder.flush();
+    OldCopy copy(folder, name, source.get(), errorPath);
+    const off_t oldSize = copy.size();
 
     off_t newSize = 0;
     for (std::string_view part : parts)
@@ -671,13 +772,14 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
             throwForErrno(errno, target);
     }
 
+    if (exists)
+        removeLeftoverCopies(folder.fd(), name);
     removeStaleTempFiles(folderOf(target));
     if (!exists || existing.st_nlink <= 1) {
         TempFile temp(folder, target, exists ? 0600 : 0666);
         if (!exists || copyAccess(note.get(), existing, temp.fd())) {
             writeParts(temp.fd(), parts, target);
             temp.commitAs(name, target);
-            folder.flush();
             return;
         }
     }
@@ -697,10 +799,7 @@ bool createFile(const std::string &path, std::span<const std::string_view> parts
     if (model.isOpen() && ::fstat(model.get(), &access) == 0 && S_ISREG(access.st_mode))
         copyAccess(model.get(), access, temp.fd());
     writeParts(temp.fd(), parts, path);
-    if (!temp.commitAsNew(nameOf(path), path))
-        return false;
-    folder.flush();
-    return true;
+    return temp.commitAsNew(nameOf(path), path);
 }
 
 } // namespace store::os

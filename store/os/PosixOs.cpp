@@ -112,6 +112,40 @@ bool isSystemFolder([[maybe_unused]] int dirFd, [[maybe_unused]] const struct st
 #endif
 }
 
+// The folder that holds `path` (trailing separators ignored): "/" for a
+// name at the root, "." for a bare name.
+std::string parentOf(const std::string &path)
+{
+    const std::string whole = withoutTrailingSlashes(path);
+    const std::size_t slash = whole.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : whole.substr(0, slash);
+}
+
+// A name made or removed in a folder is durable only once that folder is
+// flushed (fsync of a new folder keeps its own entries, not its name in its
+// parent). A folder that cannot be read is not flushed here.
+void flushFolder(const std::string &folder) noexcept
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// mkdir, and where it made the folder, its name made durable.
+void makeFolder(const std::string &path, mode_t mode) noexcept
+{
+    try {
+        if (::mkdir(path.c_str(), mode) == 0)
+            flushFolder(parentOf(path));
+    } catch (...) {
+        // Out of memory for the parent's path: the folder stays, as made.
+    }
+}
+
 } // namespace
 
 std::vector<std::string> environmentEntries()
@@ -214,7 +248,7 @@ bool leadsToFolder(const std::string &path) noexcept
 
 void createFolder(const std::string &path) noexcept
 {
-    ::mkdir(path.c_str(), 0777);
+    makeFolder(path, 0777);
 }
 
 void createDataFolder(const std::string &path) noexcept
@@ -224,7 +258,7 @@ void createDataFolder(const std::string &path) noexcept
         for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
             const std::string step = path.substr(0, end);
             if (!step.empty() && step.back() != '/')
-                ::mkdir(step.c_str(), 0700);
+                makeFolder(step, 0700);
             if (end == std::string::npos)
                 break;
         }
@@ -246,7 +280,29 @@ void deleteFile(const std::string &path) noexcept
         && ((info.st_mode & 0222) == 0
             || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
         return;
-    ::unlink(path.c_str());
+    try {
+        // Until the folder is flushed, a power cut can bring the note back.
+        // A folder that may be written but not listed cannot be opened for
+        // fsync; there syncfs on the note itself, opened before it goes,
+        // writes out the whole file system, the folder's names among it.
+        const std::string folder = parentOf(path);
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int noteFd = folderFd < 0 && S_ISREG(info.st_mode)
+                               ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                               : -1;
+        if (::unlink(path.c_str()) == 0) {
+            if (folderFd >= 0)
+                ::fsync(folderFd);
+            else if (noteFd >= 0)
+                ::syncfs(noteFd);
+        }
+        if (folderFd >= 0)
+            ::close(folderFd);
+        if (noteFd >= 0)
+            ::close(noteFd);
+    } catch (...) {
+        // Out of memory for the folder's path: the note stays.
+    }
 }
 
 } // namespace store::os

@@ -1,0 +1,38 @@
+// Every crash state of every save and delete (Workloads.cpp) that the
+// persistence model (Model.h) allows, checked by the explorer (Explorer.h).
+#include "Workloads.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace crash {
+
+// A workload in GoogleTest's messages: its name.
+void PrintTo(const Workload &workload, std::ostream *out)
+{
+    *out << workload.name;
+}
+
+} // namespace crash
+
+namespace {
+
+class CrashStates : public ::testing::TestWithParam<crash::Workload> {};
+
+TEST_P(CrashStates, EveryStateKeepsEveryNote)
+{
+    const crash::Workload &workload = GetParam();
+    const crash::Report report = crash::explore(workload);
+    std::cout << workload.name << ": " << report.summary() << std::endl;
+    std::string failures;
+    for (const std::string &failure : report.failures)
+        failures += "\n  " + failure;
+    EXPECT_EQ(report.failed, 0u) << failures;
+    EXPECT_GT(report.states, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workloads, CrashStates, ::testing::ValuesIn(crash::allWorkloads()),
+                         [](const auto &info) { return info.param.name; });
+
+} // namespace

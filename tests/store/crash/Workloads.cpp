@@ -1,0 +1,211 @@
+#include "Workloads.h"
+
+#include "store/NoteStore.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace crash {
+
+namespace {
+
+// Numbered lines, so that a cut or a mix of pieces shows: the old text spans
+// two pieces of 4 KiB, the new one three.
+std::string lines(const std::string &word, int count)
+{
+    std::string text;
+    for (int line = 0; line < count; ++line)
+        text += word + ' ' + std::to_string(1000 + line) + "\r\n";
+    return text;
+}
+
+const std::string kOld = lines("oud", 500);     // 5000 bytes
+const std::string kNew = lines("nieuw", 1000);  // 12000 bytes
+const std::string kOther = lines("ander", 300); // another program's version
+const std::string kNext = "volgende\r\n";
+
+void put(const fs::path &path, const std::string &bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void save(const std::string &folder, const std::string &title, const std::string &text)
+{
+    store::WriteNoteFile(folder, title, text);
+}
+
+void giveTo(const fs::path &path, uid_t uid, gid_t gid, fs::perms mode)
+{
+    if (::chown(path.c_str(), uid, gid) != 0)
+        throw std::runtime_error("cannot give " + path.string() + " away");
+    fs::permissions(path, mode);
+}
+
+const passwd &nobody()
+{
+    const passwd *user = ::getpwnam("nobody");
+    if (user == nullptr)
+        throw std::runtime_error("no user nobody");
+    return *user;
+}
+
+Workload saving(std::string name, std::function<void(const fs::path &)> setUp,
+                const std::string &title, const std::string &text)
+{
+    Workload workload;
+    workload.name = std::move(name);
+    workload.setUp = std::move(setUp);
+    workload.calls = {[title, text](const std::string &folder) { save(folder, title, text); }};
+    workload.next = [title](const std::string &folder) { save(folder, title, kNext); };
+    return workload;
+}
+
+void oldNote(const fs::path &root)
+{
+    put(root / "Zimrel/a.txt", kOld);
+}
+
+void hardLinkedNote(const fs::path &root)
+{
+    oldNote(root);
+    fs::create_hard_link(root / "Zimrel/a.txt", root / "Zimrel/b.txt");
+}
+
+// Another program's version of the note: the note was loaded as kOld, then
+// the other program wrote kOther.
+Workload keepingOther(std::string name, bool thenDelete)
+{
+    auto loaded = std::make_shared<store::NoteStamp>();
+    Workload workload;
+    workload.name = std::move(name);
+    workload.setUp = [loaded](const fs::path &root) {
+        oldNote(root);
+        const std::string folder = (root / "Zimrel").string() + "/";
+        std::string text;
+        store::ReadNoteText(folder, "a", text, loaded.get());
+        put(root / "Zimrel/a.txt.new", kOther);
+        fs::rename(root / "Zimrel/a.txt.new", root / "Zimrel/a.txt");
+    };
+    workload.calls = {[loaded](const std::string &folder) {
+        if (store::KeepOtherVersion(folder, "a", *loaded, "anders").empty())
+            throw std::runtime_error("no other version kept");
+    }};
+    if (thenDelete) {
+        workload.calls.push_back(
+            [](const std::string &folder) { store::DeleteNoteFile(folder, "a"); });
+    } else {
+        workload.calls.push_back([](const std::string &folder) { save(folder, "a", kNew); });
+        workload.next = [](const std::string &folder) { save(folder, "a", kNext); };
+    }
+    return workload;
+}
+
+} // namespace
+
+std::vector<Workload> allWorkloads()
+{
+    std::vector<Workload> all;
+
+    // No notes folder, no data folder: HOME alone.
+    Workload first = saving(
+        "FirstSaveInAFreshAccount",
+        [](const fs::path &root) {
+            fs::create_directories(root / "home");
+            ::unsetenv("localappdata");
+            ::unsetenv("XDG_DATA_HOME");
+            ::setenv("HOME", (root / "home").c_str(), 1);
+        },
+        "a", kNew);
+    first.notes = "home/.local/share/Zimrel";
+    all.push_back(first);
+
+    all.push_back(saving(
+        "NewNote", [](const fs::path &root) { put(root / "Zimrel/b.txt", kOld); }, "a", kNew));
+    all.push_back(saving(
+        "NewNoteInAnExistingSubfolder",
+        [](const fs::path &root) { put(root / "Zimrel/map/b.txt", kOld); }, "map\\a", kNew));
+    all.push_back(saving("Replace", oldNote, "a", kNew));
+    all.push_back(saving("EmptyText", oldNote, "a", ""));
+
+    Workload named = saving("ReplaceWithoutNamelessFiles", oldNote, "a", kNew);
+    named.namelessFiles = false;
+    all.push_back(named);
+
+    all.push_back(saving("InPlaceHardLink", hardLinkedNote, "a", kNew));
+    Workload namedInPlace = saving("InPlaceWithoutNamelessFiles", hardLinkedNote, "a", kNew);
+    namedInPlace.namelessFiles = false;
+    all.push_back(namedInPlace);
+
+    // root's note, shared with nobody's group, saved by nobody: no new file
+    // can be root's, so the note is written in place.
+    Workload shared;
+    shared.name = "InPlaceGroupSharedNote";
+    shared.setUp = [](const fs::path &root) {
+        oldNote(root);
+        fs::permissions(root / "Zimrel", fs::perms::all);
+        giveTo(root / "Zimrel/a.txt", 0, nobody().pw_gid,
+               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                   | fs::perms::group_write);
+    };
+    shared.calls = {[](const std::string &folder) { asNobody([&] { save(folder, "a", kNew); }); }};
+    shared.next = [](const std::string &folder) { asNobody([&] { save(folder, "a", kNext); }); };
+    all.push_back(shared);
+
+    // A "~" copy that an earlier save in place left: the same bytes as the
+    // note (it goes), or other bytes (it stays for the user).
+    all.push_back(saving(
+        "InPlaceWithItsLeftoverCopy",
+        [](const fs::path &root) {
+            hardLinkedNote(root);
+            put(root / "Zimrel/a~.txt", kOld);
+        },
+        "a", kNew));
+    all.push_back(saving(
+        "InPlaceWithADifferentLeftoverCopy",
+        [](const fs::path &root) {
+            hardLinkedNote(root);
+            put(root / "Zimrel/a~.txt", kOther);
+        },
+        "a", kNew));
+
+    // A folder nobody may write but not list: opened with O_PATH.
+    Workload unlisted;
+    unlisted.name = "FolderThatCannotBeListed";
+    unlisted.setUp = [](const fs::path &root) {
+        oldNote(root);
+        giveTo(root / "Zimrel/a.txt", nobody().pw_uid, nobody().pw_gid,
+               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                   | fs::perms::others_read);
+        fs::permissions(root / "Zimrel", fs::perms::owner_all | fs::perms::group_write
+                                             | fs::perms::group_exec | fs::perms::others_write
+                                             | fs::perms::others_exec);
+    };
+    unlisted.calls = {
+        [](const std::string &folder) { asNobody([&] { save(folder, "a", kNew); }); }};
+    unlisted.next = [](const std::string &folder) { asNobody([&] { save(folder, "a", kNext); }); };
+    all.push_back(unlisted);
+
+    all.push_back(keepingOther("ConflictCopy", false));
+
+    Workload remove;
+    remove.name = "Delete";
+    remove.setUp = [](const fs::path &root) {
+        oldNote(root);
+        put(root / "Zimrel/b.txt", kOther);
+    };
+    remove.calls = {[](const std::string &folder) { store::DeleteNoteFile(folder, "a"); }};
+    all.push_back(remove);
+
+    all.push_back(keepingOther("DeleteKeepingAnotherProgramsVersion", true));
+    return all;
+}
+
+} // namespace crash
