@@ -604,8 +604,8 @@ void writeInPlace(const Folder &folder, const std::string &name, int note, const
 
 } // namespace
 
-void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
-              FileStamp *stamp)
+void readFile(const std::string &path, std::uint64_t maxBytes,
+              const std::function<void(std::string_view)> &onBlock, FileStamp *stamp)
 {
     // Looked at before opening: opening a device can already do something.
     struct stat info {};
@@ -620,7 +620,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
         throw EInOutError(IoError::AccessDenied);
     makeBlocking(file.get(), path);
     const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
-    if (size > core::kMaxNoteWeight)
+    if (size > maxBytes)
         throw EInOutError(IoError::NotEnoughMemory);
     if (stamp != nullptr)
         *stamp = stampOf(info);
@@ -638,7 +638,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
             break;
         // A file that grows while it is read is held to the same bound.
         total += static_cast<std::uint64_t>(got);
-        if (total > core::kMaxNoteWeight)
+        if (total > maxBytes)
             throw EInOutError(IoError::NotEnoughMemory);
         onBlock(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }

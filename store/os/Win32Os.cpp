@@ -357,8 +357,8 @@ bool stampFile(const std::string &path, FileStamp &stamp) noexcept
     }
 }
 
-void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
-              FileStamp *stamp)
+void readFile(const std::string &path, std::uint64_t maxBytes,
+              const std::function<void(std::string_view)> &onBlock, FileStamp *stamp)
 {
     const std::wstring wide = widePathOrThrow(path);
     // Others may read the note meanwhile, but not change it under our feet.
@@ -373,7 +373,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size))
         throwLastError();
-    if (static_cast<std::uint64_t>(size.QuadPart) > core::kMaxNoteWeight)
+    if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes)
         throwWindowsError(ERROR_NOT_ENOUGH_MEMORY);
     if (stamp != nullptr && !stampOf(file.get(), *stamp))
         throwLastError();
@@ -387,7 +387,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
             break;
         // A file that grows while it is read is held to the same bound.
         total += got;
-        if (total > core::kMaxNoteWeight)
+        if (total > maxBytes)
             throwWindowsError(ERROR_NOT_ENOUGH_MEMORY);
         onBlock(std::string_view(buffer.get(), got));
     }
