@@ -145,11 +145,14 @@ void readFile(const std::string &path, std::uint64_t maxBytes,
 //   can, the file has no name until it is complete (Linux O_TMPFILE), so that a
 //   killed save leaves nothing; otherwise its name is one the note listing never
 //   shows (it begins with a dot and does not end in ".txt");
-// - before that, temporary files of earlier saves into the same folder that a
-//   kill or a power cut left behind are removed: only files in the name pattern
-//   of our own temporary files, and only where no running save can own them
-//   (POSIX: the process named in it is gone; Windows: not open and older than
-//   any save takes);
+// - before that, at the first save into the folder in each process (the folder
+//   is read for it, which in a folder of many notes costs more than the save),
+//   temporary files of earlier saves that a kill or a power cut left behind are
+//   removed: only files in the name pattern of our own temporary files, and
+//   only where no running save can own them, on this machine or another that
+//   shares the folder (POSIX: made on this machine, in this boot and PID
+//   namespace by a process that is gone, or untouched for a day; Windows: not
+//   open and older than any save takes);
 // - an existing file keeps its owner, group, permissions and extended
 //   attributes with its access control list, exactly (none that the folder
 //   would give a new file), and all its names. Where a new file cannot have
