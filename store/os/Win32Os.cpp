@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 
 namespace store::os {
 
@@ -107,9 +109,18 @@ ULONGLONG ticksOf(const FILETIME &time)
 // Removes our own temporary files from `folder` that no running save can own:
 // old enough, and not open anywhere (a running save keeps its file open while
 // writing it). A backup (".zXXXXX.old") may hold a note and is never touched.
+// Looking through a folder of many notes costs more than a save: done once
+// per folder in each run.
 void removeStaleTempFiles(const std::wstring &folder) noexcept
 {
     try {
+        static std::mutex lock;
+        static std::set<std::wstring> tidied;
+        {
+            const std::lock_guard<std::mutex> locked(lock);
+            if (!tidied.insert(folder).second)
+                return;
+        }
         WIN32_FIND_DATAW data;
         const HANDLE find = FindFirstFileW((folder + L".z*").c_str(), &data);
         if (find == INVALID_HANDLE_VALUE)
