@@ -1,10 +1,10 @@
 #include "store/NoteStore.h"
 
 #include "store/EInOutError.h"
+#include "store/FolderWalk.h"
 #include "store/core/ByteDigest.h"
 #include "store/core/LineSplitter.h"
 #include "store/core/NoteCost.h"
-#include "store/core/NoteListing.h"
 #include "store/core/NoteNames.h"
 #include "store/os/Os.h"
 
@@ -35,7 +35,7 @@ bool isVariable(std::string_view entry, std::string_view name)
 
 void requireValidTitle(std::string_view title)
 {
-    if (!core::isValidTitle(title))
+    if (!core::isValidTitle(title, os::kNameRules))
         throw EInOutError(IoError::InvalidFilename);
 }
 
@@ -46,8 +46,8 @@ void requireValidTitle(std::string_view title)
 // the folder instead would cost every save of a new note a whole listing of it.
 std::string resolveNoteFile(const std::string &folder, std::string_view title)
 {
-    std::string path = core::notePath(folder, title);
-    if (os::entryExists(path) || core::fileNameStart(path) == 0)
+    std::string path = core::notePath(folder, title, os::kNameRules);
+    if (os::entryExists(path) || core::fileNameStart(path, os::kNameRules) == 0)
         return path;
     const std::size_t stem = path.size() - core::kNoteExtension.size();
     std::vector<std::string> variants;
@@ -161,7 +161,7 @@ std::string GetNotesFolder()
 
 NoteTitles ListNoteTitles(const std::string &folder)
 {
-    return asStoreError([&] { return core::NoteListing(folder).takeTitles(); });
+    return asStoreError([&] { return FolderWalk(folder).takeTitles(); });
 }
 
 std::string NoteFileName(const std::string &folder, const std::string &title)
@@ -198,7 +198,7 @@ void readNote(const std::string &folder, const std::string &title, const LineSin
         os::FileStamp file;
         bool opened = false;
         os::readFile(
-            resolveNoteFile(folder, title),
+            resolveNoteFile(folder, title), core::kMaxNoteWeight,
             [&](std::string_view block) {
                 if (!opened && onOpened)
                     onOpened(file.size);
@@ -275,7 +275,7 @@ std::string KeepOtherVersion(const std::string &folder, const std::string &title
 {
     return asStoreError([&]() -> std::string {
         requireValidTitle(title);
-        const std::string exact = core::notePath(folder, title);
+        const std::string exact = core::notePath(folder, title, os::kNameRules);
         if (isSameFile(loaded, exact))
             return {};
         const std::string path = resolveNoteFile(folder, title);
@@ -289,7 +289,7 @@ std::string KeepOtherVersion(const std::string &folder, const std::string &title
         os::FileStamp file;
         try {
             os::readFile(
-                path,
+                path, core::kMaxNoteWeight,
                 [&bytes, &digest](std::string_view block) {
                     digest.add(block);
                     bytes.append(block);
@@ -313,7 +313,7 @@ std::string KeepOtherVersion(const std::string &folder, const std::string &title
         for (int version = 1; version <= kMaxVersionsPerSecond; ++version) {
             std::string kept = stem + (version == 1 ? "" : ' ' + std::to_string(version)) + ')';
             requireValidTitle(kept);
-            if (os::createFile(core::notePath(folder, kept), parts, path)) {
+            if (os::createFile(core::notePath(folder, kept, os::kNameRules), parts, path)) {
                 loaded = current;
                 return kept;
             }

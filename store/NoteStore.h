@@ -86,12 +86,13 @@ void ReadNoteText(const std::string &folder, const std::string &title, std::stri
 // The file holds the text followed by CR LF, unless the text ends in CR LF
 // already. The new text goes to a temporary file that replaces the note only
 // when complete: on any failure the old file stays exactly as it was, and a
-// kill leaves no more than a hidden temporary file that the next save into
-// that folder removes. The note keeps its owner, group, who may read and write
-// it, and its other names (hard links); where a new file cannot, the text is
-// written into the note itself, its old bytes kept in a copy beside it until
-// the new ones are on disk. A read-only note (without a write bit: for root
-// too) or one in use by another program is refused with AccessDenied. Throws
+// kill leaves no more than a hidden temporary file that the next run of the
+// program removes at its first save into that folder. The note keeps its
+// owner, group, who may read and write it, and its other names (hard links);
+// where a new file cannot, the text is written into the note itself, its old
+// bytes kept in a copy beside it until the new ones are on disk. A read-only
+// note (without a write bit: for root too) or one in use by another program is
+// refused with AccessDenied. Throws
 // EInOutError. When `written` is given, a save that succeeds sets it to a stamp
 // of the bytes written, for a holder that keeps the note after saving it (the
 // file itself is then compared by its bytes).
