@@ -31,7 +31,7 @@ TForm1::TForm1(QWidget *parent) : forms::TForm(parent)
 void TForm1::ShowNotes()
 {
     Path = store::GetNotesFolder();
-    ListBox1->setListItems(std::make_unique<NoteTitleItems>(store::ListNoteTitles(Path)));
+    ListBox1->setListItems(std::make_unique<app::NoteTitleItems>(store::ListNoteTitles(Path)));
 }
 
 void TForm1::ListBox1Click(QObject *)
@@ -46,7 +46,7 @@ void TForm1::ListBox1Click(QObject *)
 
 void TForm1::MenuItem2Click(QObject *)
 {
-    if (forms::MessageDlg(messages::exitQuestion, forms::mtConfirmation,
+    if (forms::MessageDlg(app::messages::exitQuestion, forms::mtConfirmation,
                           {forms::mbYes, forms::mbCancel})
         == forms::mrYes)
         forms::Application->Terminate();
