@@ -70,7 +70,10 @@ exec 3>&1 1>&2
 jobs=${ZIMREL_JOBS:-2}
 mkdir -p "$cache_root"
 work=$(mktemp -d "$cache_root/qt-windows-build.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# A failure of any step below stops here with that step's own message above
+# this last line; nothing is cached.
+trap 'status=$?; rm -rf "$work"
+    [ "$status" -eq 0 ] || echo "$0: Qt for Windows not built (exit $status), nothing cached" >&2' EXIT
 trap 'exit 1' INT TERM HUP
 started=$(date +%s)
 
