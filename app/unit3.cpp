@@ -92,17 +92,17 @@ bool TForm3::saveChanges(bool keepsNote)
     try {
         // Nothing is asked: what another program wrote meanwhile is kept
         // beside the note, and the list rebuilt below shows it.
-        store::KeepOtherVersion(unit1::Path, Title, loaded_, messages::otherVersion);
+        store::KeepOtherVersion(unit1::Path, Title, loaded_, app::messages::otherVersion);
         store::WriteNoteFile(unit1::Path, Title, NoteNew, keepsNote ? &loaded_ : nullptr);
         Note = NoteNew;
         busy.restore();
-        forms::ShowMessage(messages::noteSaved);
+        forms::ShowMessage(app::messages::noteSaved);
         unit1::Form1->ShowNotes();
     } catch (const store::EInOutError &) {
         // Only the failures of saving are answered here: anything else is a
         // fault of the program and reaches the error report.
         busy.restore();
-        forms::ShowMessage(messages::saveFailed);
+        forms::ShowMessage(app::messages::saveFailed);
         return false;
     }
     return true;
@@ -127,7 +127,7 @@ bool TForm3::canEnd()
 
 void TForm3::Button1Click(QObject *)
 {
-    if (forms::MessageDlg(messages::deleteNote, forms::mtInformation,
+    if (forms::MessageDlg(app::messages::deleteNote, forms::mtInformation,
                           {forms::mbYes, forms::mbCancel})
         != forms::mrYes)
         return;
@@ -135,7 +135,7 @@ void TForm3::Button1Click(QObject *)
     // it cannot be kept, the note stays too, as after any failed deletion.
     bool othersKept = true;
     try {
-        store::KeepOtherVersion(unit1::Path, Title, loaded_, messages::otherVersion);
+        store::KeepOtherVersion(unit1::Path, Title, loaded_, app::messages::otherVersion);
     } catch (const store::EInOutError &) {
         othersKept = false;
     }
