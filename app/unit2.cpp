@@ -54,7 +54,7 @@ void TForm2::Button2Click(QObject *)
         return;
     }
     try {
-        store::WriteNoteFile(unit1::Path, Title, Note);
+        store::WriteNoteFile(unit1::Path, Title, Note, store::overWhateverIsThere);
         forms::ShowMessage(messages::noteSaved);
         // On a modal window this only asks for the closing; it happens once we return.
         Close();

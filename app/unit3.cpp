@@ -53,7 +53,7 @@ void TForm3::loadNote()
     // would take minutes for a note of many megabytes.
     std::string text;
     try {
-        store::ReadNoteText(unit1::Path, Title, text, &loaded_);
+        store::ReadNoteFile(unit1::Path, Title, text, loaded_);
     } catch (const store::EInOutError &error) {
         // A note too large to open shows none of its lines: the lines read
         // before it was refused could alone take the text area as long as the
@@ -76,7 +76,7 @@ void TForm3::loadNote()
     holdNote(true);
 }
 
-bool TForm3::saveChanges(bool keepsNote)
+bool TForm3::saveChanges()
 {
     if (!holdsNote_ || !Memo1->document()->isModified())
         return true;
@@ -86,8 +86,7 @@ bool TForm3::saveChanges(bool keepsNote)
     try {
         // Nothing is asked: what another program wrote meanwhile is kept
         // beside the note, and the list rebuilt below shows it.
-        store::KeepOtherVersion(unit1::Path, Title, loaded_, messages::otherVersion);
-        store::WriteNoteFile(unit1::Path, Title, NoteNew, keepsNote ? &loaded_ : nullptr);
+        store::WriteNoteFile(unit1::Path, Title, NoteNew, loaded_, messages::otherVersion);
         Note = NoteNew;
         forms::ShowMessage(messages::noteSaved);
         unit1::Form1->ShowNotes();
@@ -114,7 +113,7 @@ void TForm3::FormClose(QObject *, forms::TCloseAction &CloseAction)
 bool TForm3::canEnd()
 {
     // Another window may still refuse the ending: this one then goes on.
-    return saveChanges(true);
+    return saveChanges();
 }
 
 void TForm3::Button1Click(QObject *)
@@ -125,14 +124,7 @@ void TForm3::Button1Click(QObject *)
         return;
     // What another program wrote meanwhile stays as a note of its own; where
     // it cannot be kept, the note stays too, as after any failed deletion.
-    bool othersKept = true;
-    try {
-        store::KeepOtherVersion(unit1::Path, Title, loaded_, messages::otherVersion);
-    } catch (const store::EInOutError &) {
-        othersKept = false;
-    }
-    if (othersKept)
-        store::DeleteNoteFile(unit1::Path, Title);
+    store::DeleteNoteFile(unit1::Path, Title, loaded_, messages::otherVersion);
     // The text goes with the note: the closing that follows saves nothing.
     holdNote(false);
     Close();

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "store/NoteStore.h"
-
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +14,9 @@ namespace store::core {
 // blocks is gathered in a buffer.
 class LineSplitter {
 public:
+    // Takes each line, valid during that call only.
+    using LineSink = std::function<void(std::string_view line)>;
+
     explicit LineSplitter(LineSink onLine) : onLine_(std::move(onLine)) {}
 
     void feed(std::string_view block);

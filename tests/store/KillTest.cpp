@@ -42,7 +42,7 @@ void KillTest::killSaves(bool inPlace)
     std::set<std::string> whole;
     for (const std::string &text : texts)
         whole.insert(text + "\r\n");
-    store::WriteNoteFile(folder(), "a", texts[0]);
+    store::WriteNoteFile(folder(), "a", texts[0], store::overWhateverIsThere);
     std::set<std::string> names = {"a.txt"};
     if (inPlace) {
         std::filesystem::create_hard_link(notesPath() / "a.txt", notesPath() / "b.txt");
@@ -58,7 +58,8 @@ void KillTest::killSaves(bool inPlace)
         const pid_t saver = ::fork();
         if (saver == 0) {
             for (std::size_t save = 0;; ++save)
-                store::WriteNoteFile(folder(), "a", texts[save % texts.size()]);
+                store::WriteNoteFile(folder(), "a", texts[save % texts.size()],
+                                     store::overWhateverIsThere);
         }
         const timespec wait{0, delay(random)};
         ::nanosleep(&wait, nullptr);
@@ -94,7 +95,8 @@ void KillTest::killSaves(bool inPlace)
         // Every tenth round the next save comes from another note's save in
         // the same folder, which must tidy up as well.
         const std::string title = kill % 10 == 0 ? "c" : "a";
-        store::WriteNoteFile(folder(), title, texts[static_cast<std::size_t>(kill) % texts.size()]);
+        store::WriteNoteFile(folder(), title, texts[static_cast<std::size_t>(kill) % texts.size()],
+                             store::overWhateverIsThere);
         std::set<std::string> expected = names;
         if (namesIn().contains("c.txt"))
             expected.insert("c.txt");

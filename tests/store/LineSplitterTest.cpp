@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineSplitterTest, ::testing::ValuesIn(kReadCases
 TEST(LineSplitterSinkTest, KeepsASinkMadeForIt)
 {
     std::vector<std::string> lines;
-    store::core::LineSplitter splitter(
-        store::LineSink([&lines](std::string_view line) { lines.emplace_back(line); }));
+    store::core::LineSplitter splitter(store::core::LineSplitter::LineSink(
+        [&lines](std::string_view line) { lines.emplace_back(line); }));
     splitter.feed("een\r");
     splitter.feed("\ntwee");
     splitter.finish();

@@ -80,8 +80,14 @@ TEST_F(UnprivilegedStoreTest, WhatCannotBeCarriedOverIsWrittenInPlace)
                                   | fs::perms::others_read | fs::perms::others_write;
     fs::permissions(foreign, foreignMode);
 
-    EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "eigen", "nieuw"); }), "ok");
-    EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "vreemd", "nieuw"); }), "ok");
+    EXPECT_EQ(asUnprivileged([&] {
+                  store::WriteNoteFile(folder(), "eigen", "nieuw", store::overWhateverIsThere);
+              }),
+              "ok");
+    EXPECT_EQ(asUnprivileged([&] {
+                  store::WriteNoteFile(folder(), "vreemd", "nieuw", store::overWhateverIsThere);
+              }),
+              "ok");
     EXPECT_EQ(permissionsOf(own), ownMode);
     EXPECT_EQ(permissionsOf(foreign), foreignMode);
     struct stat info {};
@@ -121,8 +127,9 @@ TEST_F(PosixStoreTest, LeasedNoteIsInUseUntilTheOtherProgramLetsGo)
             const LeaseHolder holder(notesPath() / "a.txt", c.leaseType, c.letsGo);
             if (!holder.failure().empty())
                 GTEST_SKIP() << holder.failure();
-            seen = outcomeOf([&] { loadedText("a"); }) + "; "
-                   + outcomeOf([&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+            seen = outcomeOf([&] { loadedText("a"); }) + "; " + outcomeOf([&] {
+                       store::WriteNoteFile(folder(), "a", "nieuw", store::overWhateverIsThere);
+                   });
         }
         EXPECT_EQ(seen, c.sees);
         EXPECT_EQ(bytesOf("a.txt"), c.bytes);
@@ -158,7 +165,7 @@ TEST_F(PosixStoreTest, NextSaveRemovesTheTemporaryFilesOfGoneProcessesOnly)
     fs::create_symlink("notitie.txt", notesPath() / (".zimrel-" + dead + "-2-123.tmp"));
     put("sub/" + stale, "half");
 
-    store::WriteNoteFile(folder(), "nieuw", "tekst");
+    store::WriteNoteFile(folder(), "nieuw", "tekst", store::overWhateverIsThere);
 
     std::set<std::string> expected(kept.begin(), kept.end());
     expected.insert(
@@ -168,7 +175,7 @@ TEST_F(PosixStoreTest, NextSaveRemovesTheTemporaryFilesOfGoneProcessesOnly)
         EXPECT_EQ(bytesOf(name), "blijft") << name;
     // Another folder is tidied when a note is saved there.
     EXPECT_EQ(namesIn("sub"), std::set<std::string>{stale});
-    store::WriteNoteFile(folder(), "sub\\b", "tekst");
+    store::WriteNoteFile(folder(), "sub\\b", "tekst", store::overWhateverIsThere);
     EXPECT_EQ(namesIn("sub"), std::set<std::string>{"b.txt"});
 }
 
@@ -185,8 +192,10 @@ TEST_F(PosixStoreTest, FileSizeLimitIsDiskFullAndKeepsTheOldNote)
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{4096, 4096};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            return outcomeOf(
-                [&] { store::WriteNoteFile(folder(), "a", std::string(100000, 'n')); });
+            return outcomeOf([&] {
+                store::WriteNoteFile(folder(), "a", std::string(100000, 'n'),
+                                     store::overWhateverIsThere);
+            });
         });
         EXPECT_EQ(outcome, "code 101 Disk Full");
         EXPECT_EQ(bytesOf("a.txt"), "oud\r\n");
@@ -223,8 +232,8 @@ TEST_F(PosixStoreTest, NoFileHandleLeftIsTooManyOpenFiles)
     put("a.txt", "oud\r\n");
     const std::string outcome = inChild([&] {
         const std::string read = outcomeWithoutFileHandles([&] { loadedText("a"); });
-        const std::string saved =
-            outcomeWithoutFileHandles([&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+        const std::string saved = outcomeWithoutFileHandles(
+            [&] { store::WriteNoteFile(folder(), "a", "nieuw", store::overWhateverIsThere); });
         return read + ", " + saved;
     });
     EXPECT_EQ(outcome, "code 4 Too many open files, code 4 Too many open files");
@@ -304,7 +313,7 @@ TEST_F(PosixStoreTest, SaveKeepsThePermissionsOfTheNote)
     put("a.txt", "oud");
     const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(notesPath() / "a.txt", mode);
-    store::WriteNoteFile(folder(), "a", "nieuw");
+    store::WriteNoteFile(folder(), "a", "nieuw", store::overWhateverIsThere);
     EXPECT_EQ(permissionsOf(notesPath() / "a.txt"), mode);
     EXPECT_EQ(bytesOf("a.txt"), "nieuw\r\n");
 }
@@ -316,7 +325,7 @@ TEST_F(PosixStoreTest, NoteThatIsALinkStaysALink)
     put("a.txt");
     fs::create_symlink("../elders/doel.txt", notesPath() / "link.txt");
 
-    store::WriteNoteFile(folder(), "link", "nieuw");
+    store::WriteNoteFile(folder(), "link", "nieuw", store::overWhateverIsThere);
     EXPECT_TRUE(fs::is_symlink(notesPath() / "link.txt"));
     EXPECT_EQ(bytesOf("../elders/doel.txt"), "nieuw\r\n");
     EXPECT_EQ(namesIn(), (std::set<std::string>{"a.txt", "link.txt"}));
@@ -368,8 +377,11 @@ TEST_F(PosixStoreTest, TitleInAHiddenFolderIsRefused)
 {
     put(".verborgen/a.txt", "oud");
     EXPECT_EQ(errorCodeOf([&] { loadedText(".verborgen\\a"); }), 3);
-    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(folder(), ".verborgen/a", "x"); }), 3);
-    EXPECT_EQ(errorCodeOf([&] { store::DeleteNoteFile(folder(), ".verborgen\\a"); }), 3);
+    EXPECT_EQ(errorCodeOf([&] {
+                  store::WriteNoteFile(folder(), ".verborgen/a", "x", store::overWhateverIsThere);
+              }),
+              3);
+    EXPECT_EQ(errorCodeOf([&] { deleteNote(folder(), ".verborgen\\a"); }), 3);
     EXPECT_EQ(bytesOf(".verborgen/a.txt"), "oud");
 }
 
@@ -384,7 +396,7 @@ TEST_F(PosixStoreTest, ExactExtensionWinsOverOtherCases)
     EXPECT_EQ(loadedText("Report"), "klein\r\n");
     // Without the exact name the first in listing order is the note.
     EXPECT_EQ(loadedText("Memo"), "hoofdletters\r\n");
-    store::WriteNoteFile(folder(), "Memo", "nieuw");
+    store::WriteNoteFile(folder(), "Memo", "nieuw", store::overWhateverIsThere);
     EXPECT_EQ(bytesOf("Memo.TXT"), "nieuw\r\n");
     EXPECT_EQ(bytesOf("Memo.Txt"), "gemengd");
 }
@@ -446,8 +458,8 @@ TEST_F(PosixStoreTest, FirstSaveMakesTheMissingDataFolder)
         ScopedEnv home("HOME", (base / c.home).string().c_str());
 
         const std::string notes = store::GetNotesFolder();
-        const std::string outcome =
-            outcomeOf([&] { store::WriteNoteFile(notes, "Eerste", "hallo"); });
+        const std::string outcome = outcomeOf(
+            [&] { store::WriteNoteFile(notes, "Eerste", "hallo", store::overWhateverIsThere); });
         if (*c.made == '\0') {
             // The variable's folder must exist; the save fails and makes nothing.
             EXPECT_EQ(outcome, "code 3 Invalid filename");
@@ -476,8 +488,9 @@ TEST_F(PosixStoreTest, OtherFoldersAreMadeOneLevelDeep)
     const std::string dataHome = (root() / "data").string();
     ScopedEnv data("XDG_DATA_HOME", dataHome.c_str());
     const std::string elsewhere = (root() / "ergens" / "Zimrel").string() + "/";
-    EXPECT_EQ(outcomeOf([&] { store::WriteNoteFile(elsewhere, "x", "y"); }),
-              "code 3 Invalid filename");
+    EXPECT_EQ(
+        outcomeOf([&] { store::WriteNoteFile(elsewhere, "x", "y", store::overWhateverIsThere); }),
+        "code 3 Invalid filename");
     EXPECT_FALSE(fs::exists(root() / "ergens"));
     EXPECT_FALSE(fs::exists(root() / "data"));
 }
