@@ -102,8 +102,8 @@ bool TForm3::saveChanges()
 void TForm3::FormClose(QObject *, forms::TCloseAction &CloseAction)
 {
     // A failed save keeps the window open with the text, so the user can try
-    // again or copy it away.
-    if (!saveChanges()) {
+    // again or copy it away, unless the user chooses to let the text go.
+    if (!saveChanges() && !letsTextGo(messages::closeWithoutSaving)) {
         CloseAction = forms::caNone;
         return;
     }
@@ -113,7 +113,21 @@ void TForm3::FormClose(QObject *, forms::TCloseAction &CloseAction)
 bool TForm3::canEnd()
 {
     // Another window may still refuse the ending: this one then goes on.
-    return saveChanges();
+    if (saveChanges())
+        return true;
+    if (!letsTextGo(messages::endWithoutSaving))
+        return false;
+    holdNote(false);
+    return true;
+}
+
+bool TForm3::letsTextGo(const char *question)
+{
+    // A save that fails for good (a disk that has turned read-only) must not
+    // hold the user for ever: asked, the user may leave the text, and is told
+    // that it is lost.
+    return forms::MessageDlg(question, forms::mtConfirmation, {forms::mbYes, forms::mbCancel})
+           == forms::mrYes;
 }
 
 void TForm3::Button1Click(QObject *)

@@ -1,4 +1,5 @@
 // What a save keeps of the note file on Windows, and what the listing enters.
+#include "../NotesFolderTest.h"
 #include "Win32Files.h"
 
 #include "store/NoteStore.h"
