@@ -1021,8 +1021,13 @@ int deleteFile(const std::string &path, const Guard &guard) noexcept
         int kept = keepWhatStands(folder, name, guard, held.get(), linked, path);
         betweenSteps("looked");
         const std::string aside = tempName();
-        if (::renameat(dir, name.c_str(), dir, aside.c_str()) != 0)
-            return kept;
+        if (::renameat(dir, name.c_str(), dir, aside.c_str()) != 0) {
+            // The note stays: the name kept for it is a second name of the
+            // same file, of no use.
+            if (kept != 0)
+                ::unlinkat(dir, guard.keptName(kept).c_str(), 0);
+            return 0;
+        }
         // Out of every other program's way: what it holds now is what the
         // note held when it went.
         betweenSteps("moved aside");

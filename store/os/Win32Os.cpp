@@ -434,39 +434,30 @@ int keepUnder(const std::wstring &folder, const std::wstring &from, const Guard 
     throwWindowsError(ERROR_ACCESS_DENIED);
 }
 
-// What stands at `target` before it is replaced or deleted: another program's
-// version gets a kept name at once. `kept` receives the stamp of what was kept.
-int keepWhatStands(const std::wstring &target, const Guard &guard, FileStamp &kept)
-{
-    DWORD attributes = 0;
-    if (!stampAt(target, kept, attributes) || isLoadedVersion(target, false, guard))
-        return 0;
-    return keepUnder(folderOf(target), target, guard, false);
-}
-
 // What the note's name held and is now at `aside`: gone where it is the loaded
-// version or was kept before, else kept under a name of its own.
-int settleAside(const std::wstring &aside, const std::wstring &folder, const Guard &guard,
-                const FileStamp *keptBefore)
+// version, else kept under a name of its own.
+int settleAside(const std::wstring &aside, const std::wstring &folder, const Guard &guard)
 {
-    FileStamp stamp;
-    DWORD attributes = 0;
-    if (!stampAt(aside, stamp, attributes))
-        throwLastError();
-    if ((keptBefore != nullptr && stamp.id == keptBefore->id)
-        || isLoadedVersion(aside, true, guard)) {
+    if (isLoadedVersion(aside, true, guard)) {
         DeleteFileW(aside.c_str());
         return 0;
     }
     return keepUnder(folder, aside, guard, true);
 }
 
-// A free hidden name of ours in `folder` for a note moved aside, in the
-// pattern of the temporary files: one a crash leaves goes as one of them.
+// A free hidden name of ours in `folder` for a note moved aside. It ends in
+// ".old", which the removal of leftover temporary files never touches: should
+// a power cut come between the move and the keeping of another program's
+// version, that version stays, hidden but whole.
 std::wstring asideName(const std::wstring &folder)
 {
-    const TempFile probe(folder); // gone again with the probe
-    return probe.path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const TempFile probe(folder); // gone again with the probe
+        std::wstring name = probe.path() + L".old";
+        if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return name;
+    }
+    throwWindowsError(ERROR_FILE_EXISTS);
 }
 
 // Makes what a replace or move put at `path` durable: FlushFileBuffers on a
@@ -522,10 +513,10 @@ int replaceFile(const std::string &path, std::span<const std::string_view> parts
         SetFileAttributesW(temp.path().c_str(), attributes & kKeptAttributes);
     betweenSteps("written");
 
-    FileStamp keptStamp;
-    const int keptFirst = guard.overAnything ? 0 : keepWhatStands(target, guard, keptStamp);
-    betweenSteps("judged");
-    int kept = keptFirst;
+    // Windows cannot give a file open elsewhere a second name and then take
+    // it away again: what stood at the note's name is judged only once it is
+    // out of the way, at the backup name.
+    int kept = 0;
     // ReplaceFileW leaves the file it replaced at the backup name, out of
     // every other program's way: what it holds is what the note held when the
     // new file took its place.
@@ -538,9 +529,8 @@ int replaceFile(const std::string &path, std::span<const std::string_view> parts
         betweenSteps("exchanged");
         if (guard.overAnything) {
             DeleteFileW(backup.c_str());
-        } else if (const int late =
-                       settleAside(backup, folder, guard, keptFirst != 0 ? &keptStamp : nullptr)) {
-            kept = late;
+        } else {
+            kept = settleAside(backup, folder, guard);
         }
     } else {
         const DWORD error = exists && !link ? GetLastError() : ERROR_FILE_NOT_FOUND;
@@ -562,7 +552,7 @@ int replaceFile(const std::string &path, std::span<const std::string_view> parts
             throwLastError();
         temp.commit();
         if (link && !guard.overAnything)
-            settleAside(backup, folder, guard, keptFirst != 0 ? &keptStamp : nullptr);
+            kept = settleAside(backup, folder, guard);
     }
     flushNameOf(target);
     DWORD now = 0;
@@ -588,25 +578,21 @@ int deleteFile(const std::string &path, const Guard &guard) noexcept
             return 0;
         }
         const std::wstring folder = folderOf(*wide);
-        FileStamp keptStamp;
-        int kept = keepWhatStands(*wide, guard, keptStamp);
         betweenSteps("looked");
         // Moved aside write-through, which makes the note's going durable
-        // (DeleteFileW alone is not: a power cut could bring the note back);
-        // the hidden file left there is deleted, and should a power cut bring
-        // that back, it goes as a leftover temporary file of ours.
+        // (DeleteFileW alone is not: a power cut could bring the note back).
+        // The hidden file left there is then deleted, not durably: should a
+        // power cut bring it back, it is hidden and holds the loaded version.
         const std::wstring aside = asideName(folder);
         if (!MoveFileExW(wide->c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
-            return kept;
+            return 0;
         betweenSteps("moved aside");
         try {
-            if (const int late =
-                    settleAside(aside, folder, guard, kept != 0 ? &keptStamp : nullptr))
-                kept = late;
+            return settleAside(aside, folder, guard);
         } catch (...) {
             MoveFileExW(aside.c_str(), wide->c_str(), MOVEFILE_WRITE_THROUGH);
+            return 0;
         }
-        return kept;
     } catch (...) {
         // Deleting a note reports nothing: the note stays.
         return 0;

@@ -157,7 +157,7 @@ TEST(Win32Sharing, NoteInUseElsewhereIsRefusedWithCode5)
         deleteNote(temp.notes(), "a");
     }
     EXPECT_EQ(readBytes(notes + L"a.txt"), kOld);
-    EXPECT_EQ(namesIn(notes).size(), 3u);
+    EXPECT_EQ(namesIn(notes).size(), 3u) << ::testing::PrintToString(namesIn(notes));
 }
 
 // While the store reads a note, others may read it but not write it.
