@@ -3,7 +3,7 @@
 // process's peak memory. One note per process, so that the peak is that note's:
 //   build/bench/zimrel_open_probe LINES LENGTH [lf|crlf]
 // makes a note of LINES lines of LENGTH characters (words and spaces) each,
-// ended by LF or CR LF. The note window's limits (store/os/Os.h) come from runs
+// ended by LF or CR LF. The note window's limits (store/core/NoteCost.h) come from runs
 // of it across line counts and lengths.
 
 #include "app/LargePages.h"

@@ -1,8 +1,8 @@
 // How the note store copes with many notes and with large ones: listing a
 // folder of tens of thousands of notes, listing one folder of 100,000 and
 // 200,000 notes beside a plain readdir of it, reading and saving a 20 MB note,
-// deleting a note.
-// The ratios to the floor are printed at the end.
+// saving a small note in a folder of 200,000 beside the same save in an empty
+// folder, deleting a note. The ratios to the floor are printed at the end.
 
 #include "OneFolder.h"
 #include "RatioReporter.h"
@@ -180,6 +180,33 @@ void DeleteNote(benchmark::State &state)
 }
 BENCHMARK(DeleteNote)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// Saving a small note in a folder of `notes` (0: an empty folder, the floor):
+// a save touches the note and its folder's entry, and must not cost more in a
+// folder of many notes.
+void SaveInOneFolder(benchmark::State &state)
+{
+    const int notes = int(state.range(0));
+    std::unique_ptr<ScratchFolder> empty;
+    const ScratchFolder *scratch = nullptr;
+    if (notes == 0) {
+        empty = std::make_unique<ScratchFolder>("save-empty");
+        scratch = empty.get();
+    } else {
+        scratch = &oneFolderOf(notes, 60);
+    }
+    const std::string text = "boodschappen\r\nbrood\r\nmelk\r\n";
+    for (auto _ : state)
+        store::WriteNoteFile(scratch->folder(), "bewaard", text, store::overWhateverIsThere);
+    // The folder of many notes is shared with the listing's benchmarks.
+    fs::remove(scratch->path() / "bewaard.txt");
+}
+BENCHMARK(SaveInOneFolder)
+    ->Arg(0)
+    ->Arg(200'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -193,5 +220,6 @@ int main(int argc, char **argv)
         const std::string size = std::to_string(notes) + "/" + std::to_string(nameBytes);
         reporter.printRatio("ListOneFolder/" + size, "ReaddirOneFolder/" + size, "at most 1.5");
     }
+    reporter.printRatio("SaveInOneFolder/200000", "SaveInOneFolder/0", "about 1");
     return 0;
 }

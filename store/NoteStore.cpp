@@ -3,11 +3,11 @@
 #include "store/NoteReading.h"
 
 #include "store/EInOutError.h"
+#include "store/FolderWalk.h"
 #include "store/core/ByteDigest.h"
 #include "store/core/LineSplitter.h"
 #include "store/core/NameFit.h"
 #include "store/core/NoteCost.h"
-#include "store/core/NoteListing.h"
 #include "store/core/NoteNames.h"
 #include "store/os/Os.h"
 
@@ -38,7 +38,7 @@ bool isVariable(std::string_view entry, std::string_view name)
 
 void requireValidTitle(std::string_view title)
 {
-    if (!core::isValidTitle(title))
+    if (!core::isValidTitle(title, os::kNameRules))
         throw EInOutError(IoError::InvalidFilename);
 }
 
@@ -49,8 +49,8 @@ void requireValidTitle(std::string_view title)
 // the folder instead would cost every save of a new note a whole listing of it.
 std::string resolveNoteFile(const std::string &folder, std::string_view title)
 {
-    std::string path = core::notePath(folder, title);
-    if (os::entryExists(path) || core::fileNameStart(path) == 0)
+    std::string path = core::notePath(folder, title, os::kNameRules);
+    if (os::entryExists(path) || core::fileNameStart(path, os::kNameRules) == 0)
         return path;
     const std::size_t stem = path.size() - core::kNoteExtension.size();
     std::vector<std::string> variants;
@@ -144,7 +144,7 @@ std::string GetNotesFolder()
 
 NoteTitles ListNoteTitles(const std::string &folder)
 {
-    return asStoreError([&] { return core::NoteListing(folder).takeTitles(); });
+    return asStoreError([&] { return FolderWalk(folder).takeTitles(); });
 }
 
 std::string NoteFileName(const std::string &folder, const std::string &title)
@@ -270,7 +270,7 @@ void readNote(const std::string &folder, const std::string &title, const LineSin
         const std::string path = resolveNoteFile(folder, title);
         const bool link = loaded != nullptr && os::isLink(path);
         os::readFile(
-            path,
+            path, core::kMaxNoteWeight,
             [&](std::string_view block) {
                 if (!opened && onOpened)
                     onOpened(file.size);

@@ -91,14 +91,13 @@ inline constexpr OverWhateverIsThere overWhateverIsThere{};
 // The file holds the text followed by CR LF, unless the text ends in CR LF
 // already. The new text goes to a temporary file that replaces the note only
 // when complete: on any failure the old file stays exactly as it was, and a
-// kill leaves no more than a hidden temporary file that a later save into
-// that folder removes. The note keeps its owner, group, who may read and write
-// it, and its other names (hard links); where a new file cannot, the text is
-// written into the note itself, its old bytes kept in a copy beside it until
-// the new ones are on disk. A read-only note (without a write bit: for root
-// too) or one in use by another program is refused with AccessDenied. A note
-// that was a symbolic link when loaded stays one, and its final target gets
-// the text; a link met where none was loaded is never followed.
+// kill leaves no more than a hidden temporary file that the next run of the
+// program removes at its first save into that folder. The note keeps its owner, group, who may read
+// and write it, and its other names (hard links); where a new file cannot, the text is written into
+// the note itself, its old bytes kept in a copy beside it until the new ones are on disk. A
+// read-only note (without a write bit: for root too) or one in use by another program is refused
+// with AccessDenied. A note that was a symbolic link when loaded stays one, and its final target
+// gets the text; a link met where none was loaded is never followed.
 //
 // Whatever file the text takes the place of is compared with `loaded`: when
 // another program wrote it since (other bytes, or a link where none was), it

@@ -24,7 +24,9 @@ bool isAddressable(std::string_view name)
 // thousands of entries, and their names often share a long start ("notitie 1",
 // "notitie 2"): each entry gets a key from the bytes after the start they all
 // share, and most pairs are told apart by their keys alone.
-std::vector<std::size_t> listingOrder(const os::FolderEntries &entries)
+} // namespace
+
+std::vector<std::size_t> NoteListing::listingOrder(const FolderEntries &entries) const
 {
     const std::size_t count = entries.size();
     const std::string_view front = count == 0 ? std::string_view() : entries.name(0);
@@ -36,7 +38,7 @@ std::vector<std::size_t> listingOrder(const os::FolderEntries &entries)
         std::size_t index;
     };
     std::vector<Keyed> keyed;
-    os::reserveLarge(keyed, count);
+    reserveLarge(keyed, count, hint_);
     for (std::size_t i = 0; i < count; ++i)
         keyed.push_back({listingKey(entries.name(i), shared), i});
     std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed &a, const Keyed &b) {
@@ -44,53 +46,43 @@ std::vector<std::size_t> listingOrder(const os::FolderEntries &entries)
                               : listsBefore(entries.name(a.index), entries.name(b.index));
     });
     std::vector<std::size_t> sorted;
-    os::reserveLarge(sorted, count);
+    reserveLarge(sorted, count, hint_);
     for (const Keyed &entry : keyed)
         sorted.push_back(entry.index);
     return sorted;
 }
 
-} // namespace
-
-NoteListing::NoteListing(const std::string &folder)
+void NoteListing::takeTitles(std::string &bytes, std::vector<std::size_t> &ends)
 {
-    visit(folder, {});
-}
-
-NoteTitles NoteListing::takeTitles()
-{
-    NoteTitles titles;
     // Where the last room made was more than the titles took, the titles move
     // to the front; one folder of notes fills its room exactly.
     found_.erase(0, found_.size() - foundUsed_);
-    titles.bytes = std::move(found_);
+    bytes = std::move(found_);
     // The list's row r is the title that the walk found (n - 1 - r)th; it ends
     // where the one found just before it starts, the last row at the end.
-    std::vector<std::size_t> &ends = usedAfter_;
+    ends = std::move(usedAfter_);
     std::reverse(ends.begin(), ends.end());
     for (std::size_t row = 0; row + 1 < ends.size(); ++row)
         ends[row] = foundUsed_ - ends[row + 1];
     if (!ends.empty())
         ends.back() = foundUsed_;
-    titles.ends = std::move(ends);
     found_ = std::string();
     foundUsed_ = 0;
     usedAfter_ = std::vector<std::size_t>();
-    return titles;
 }
 
 void NoteListing::makeRoom(std::size_t titles, std::size_t bytes)
 {
     // At least double, or a walk of many folders would copy the titles found
     // so far once for every folder.
-    os::reserveLarge(usedAfter_, titles);
+    reserveLarge(usedAfter_, titles, hint_);
     if (found_.size() - foundUsed_ >= bytes)
         return;
     const std::size_t grownSize =
         found_.empty() ? bytes : std::max(found_.size() * 2, foundUsed_ + bytes);
     std::string grown;
     grown.reserve(grownSize);
-    os::preferLargePages(grown.data(), grownSize);
+    hint_(grown.data(), grownSize);
     grown.resize(grownSize);
     std::memcpy(grown.data() + grownSize - foundUsed_, found_.data() + found_.size() - foundUsed_,
                 foundUsed_);
@@ -107,34 +99,28 @@ void NoteListing::addTitle(std::string_view folders, std::string_view name)
     usedAfter_.push_back(foundUsed_);
 }
 
-void NoteListing::visit(const std::string &path, const std::string &titlePrefix)
+bool NoteListing::entersFolder(std::string_view titlePrefix) const
 {
-    // A folder that no title can lead into (a drive's name at the start) is
-    // not entered at all: counted as walked there, a folder that a link leads
-    // to would never be listed under the path that does lead into it.
-    if (!isValidFolders(titlePrefix))
-        return;
-    os::FolderId id;
-    os::FolderEntries entries;
-    if (!os::listFolder(path, id, entries))
-        return;
-    if (!visited_.insert(id).second)
-        return;
+    return isValidFolders(titlePrefix, rules_);
+}
+
+std::vector<std::size_t> NoteListing::addFolder(const FolderEntries &entries,
+                                                const std::string &titlePrefix)
+{
     const std::vector<std::size_t> sorted = listingOrder(entries);
 
     addNotes(entries, sorted, titlePrefix);
 
+    std::vector<std::size_t> subfolders;
     for (const std::size_t index : sorted) {
-        const os::FolderEntries::Entry &entry = entries.entries[index];
-        const std::string_view name = entries.name(index);
-        if (entry.isFolder && !entry.isHidden && isAddressable(name)) {
-            visit(path + std::string(name) + os::kSeparator,
-                  titlePrefix + std::string(name) + '\\');
-        }
+        const FolderEntries::Entry &entry = entries.entries[index];
+        if (entry.isFolder && !entry.isHidden && isAddressable(entries.name(index)))
+            subfolders.push_back(index);
     }
+    return subfolders;
 }
 
-void NoteListing::addNotes(const os::FolderEntries &entries, const std::vector<std::size_t> &sorted,
+void NoteListing::addNotes(const FolderEntries &entries, const std::vector<std::size_t> &sorted,
                            const std::string &titlePrefix)
 {
     // Where only the extension's letter case differs (Report.TXT), a title
@@ -146,7 +132,7 @@ void NoteListing::addNotes(const os::FolderEntries &entries, const std::vector<s
     // The notes are picked first and copied after, so that their room is made
     // once, exactly.
     std::vector<std::string_view> stems;
-    os::reserveLarge(stems, sorted.size());
+    reserveLarge(stems, sorted.size(), hint_);
     std::size_t bytes = 0;
     for (const std::size_t index : sorted) {
         const std::string_view name = entries.name(index);
@@ -162,7 +148,7 @@ void NoteListing::addNotes(const os::FolderEntries &entries, const std::vector<s
                 || !variantStems.insert(stem).second)
                 continue;
         }
-        if (isValidTitleIn(titlePrefix, stem)) {
+        if (isValidTitleIn(titlePrefix, stem, rules_)) {
             stems.push_back(stem);
             bytes += titlePrefix.size() + stem.size();
         }

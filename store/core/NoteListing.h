@@ -1,35 +1,44 @@
 #pragma once
 
-#include "store/NoteTitles.h"
-#include "store/os/Os.h"
+#include "store/core/FolderEntries.h"
+#include "store/core/LargeBuffers.h"
+#include "store/core/NameRules.h"
 
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace store::core {
 
-// Walks the notes folder and collects the note titles. Each folder gives its
-// own notes first, then the contents of its subfolders one by one, depth
-// first; takeTitles() hands them back in the reverse of that order, which is
-// the order the list shows.
-//
-// Every real folder is walked once at most, under the first path to it that a
-// title can take; a folder that no title leads into is not entered. Links that
-// lead back up the tree, or that meet again further down, would otherwise make
-// the walk endless or make it grow with every level of links.
+// Collects the note titles of the folders of a walk, handed over one by one:
+// each folder gives its own notes first, then the contents of its subfolders
+// one by one, depth first. takeTitles() hands them back in the reverse of that
+// order, which is the order the list shows. Which entries are notes, under
+// what title, and which subfolders the walk enters, in what order, are its
+// rules; reading the folders is the walker's.
 class NoteListing {
 public:
-    explicit NoteListing(const std::string &folder);
+    // `hint` is told of every large buffer before it is first written.
+    NoteListing(const NameRules &rules, PageHint hint) : rules_(rules), hint_(hint) {}
 
-    NoteTitles takeTitles();
-    // How many folders the walk read, the notes folder included.
-    std::size_t foldersWalked() const { return visited_.size(); }
+    // Whether the walk enters a folder whose titles start with `titlePrefix`
+    // (folder names each followed by a backslash): not one that no title can
+    // lead into (a drive's name at the start).
+    bool entersFolder(std::string_view titlePrefix) const;
+
+    // Adds the notes of one folder, read as `entries`, whose titles start with
+    // `titlePrefix`; returns the subfolders to walk next, as indexes into
+    // `entries`, in order.
+    std::vector<std::size_t> addFolder(const FolderEntries &entries,
+                                       const std::string &titlePrefix);
+
+    // The titles' bytes one after another in `bytes`, and in `ends` where each
+    // ends, in list order; the listing is empty afterwards.
+    void takeTitles(std::string &bytes, std::vector<std::size_t> &ends);
 
 private:
-    void visit(const std::string &path, const std::string &titlePrefix);
-    void addNotes(const os::FolderEntries &entries, const std::vector<std::size_t> &sorted,
+    std::vector<std::size_t> listingOrder(const FolderEntries &entries) const;
+    void addNotes(const FolderEntries &entries, const std::vector<std::size_t> &sorted,
                   const std::string &titlePrefix);
 
     // Room in front for `titles` more titles of `bytes` together.
@@ -37,6 +46,8 @@ private:
     // Needs the room made first.
     void addTitle(std::string_view folders, std::string_view name);
 
+    NameRules rules_;
+    PageHint hint_;
     // The titles packed from the back of found_ to its front, each new one
     // before the ones found earlier: the list shows them in the reverse of the
     // order the walk finds them. The last foundUsed_ bytes of found_ hold them;
@@ -45,7 +56,6 @@ private:
     std::string found_;
     std::size_t foundUsed_ = 0;
     std::vector<std::size_t> usedAfter_;
-    std::set<os::FolderId> visited_;
 };
 
 } // namespace store::core

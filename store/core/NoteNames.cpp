@@ -1,7 +1,5 @@
 #include "store/core/NoteNames.h"
 
-#include "store/os/Os.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -34,7 +32,7 @@ bool isAsciiLetter(char c)
 
 // One name of a title, between separators. `last` is the file's own name,
 // the others are folders.
-bool isPlainName(std::string_view name, bool first, bool last)
+bool isPlainName(std::string_view name, bool first, bool last, const NameRules &rules)
 {
     // Empty (a leading, trailing or doubled separator) and "." would be
     // dropped by the system, so that the title names a file that is listed
@@ -45,15 +43,12 @@ bool isPlainName(std::string_view name, bool first, bool last)
     // current folder on Windows.
     if (first && name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':')
         return false;
-#ifdef _WIN32
-    // Windows drops dots and blanks at the end of a folder's name.
-    if (!last && (name.back() == '.' || name.back() == ' '))
+    // A folder's name that the system shortens leads to another folder.
+    if (!last && rules.trailingDotsDropped && (name.back() == '.' || name.back() == ' '))
         return false;
-#else
     // The listing never enters a hidden folder.
-    if (!last && name.front() == '.')
+    if (!last && rules.dotFoldersHidden && name.front() == '.')
         return false;
-#endif
     return true;
 }
 
@@ -74,7 +69,7 @@ std::size_t equalWordsLength(std::string_view a, std::string_view b, std::size_t
 
 } // namespace
 
-bool isValidTitle(std::string_view title)
+bool isValidTitle(std::string_view title, const NameRules &rules)
 {
     if (title.empty() || title.find('\0') != std::string_view::npos)
         return false;
@@ -84,7 +79,7 @@ bool isValidTitle(std::string_view title)
         while (end < title.size() && !isSeparator(title[end]))
             ++end;
         const bool last = end == title.size();
-        if (!isPlainName(title.substr(0, end), first, last))
+        if (!isPlainName(title.substr(0, end), first, last, rules))
             return false;
         if (last)
             return true;
@@ -93,28 +88,28 @@ bool isValidTitle(std::string_view title)
     }
 }
 
-bool isValidFolders(std::string_view folders)
+bool isValidFolders(std::string_view folders, const NameRules &rules)
 {
     // Any plain last name stands in for the note's own.
-    return folders.empty() || isValidTitle(std::string(folders) + 'x');
+    return folders.empty() || isValidTitle(std::string(folders) + 'x', rules);
 }
 
-bool isValidTitleIn(std::string_view folders, std::string_view name)
+bool isValidTitleIn(std::string_view folders, std::string_view name, const NameRules &rules)
 {
     for (char c : name) {
         if (isSeparator(c) || c == '\0')
-            return isValidTitle(std::string(folders) + std::string(name));
+            return isValidTitle(std::string(folders) + std::string(name), rules);
     }
-    return isPlainName(name, folders.empty(), true);
+    return isPlainName(name, folders.empty(), true, rules);
 }
 
-std::string notePath(const std::string &folder, std::string_view title)
+std::string notePath(const std::string &folder, std::string_view title, const NameRules &rules)
 {
     std::string path;
     path.reserve(folder.size() + title.size() + kNoteExtension.size());
     path += folder;
     for (char c : title)
-        path += isSeparator(c) ? os::kSeparator : c;
+        path += isSeparator(c) ? rules.separator : c;
     path += kNoteExtension;
     return path;
 }
@@ -193,9 +188,9 @@ std::uint64_t listingKey(std::string_view name, std::size_t from)
     return key;
 }
 
-std::size_t fileNameStart(std::string_view path)
+std::size_t fileNameStart(std::string_view path, const NameRules &rules)
 {
-    const std::size_t last = path.find_last_of(os::kSeparator);
+    const std::size_t last = path.find_last_of(rules.separator);
     return last == std::string_view::npos ? 0 : last + 1;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/core/NameRules.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,20 +17,20 @@ inline constexpr std::string_view kNoteExtension = ".txt";
 // read as a backslash). Every name between separators is checked: refused are
 // the empty title, a NUL byte, an empty name (a leading, trailing or doubled
 // separator), "." and "..", a drive letter at the start, and a folder name
-// the listing never enters or the system would change (POSIX: a hidden
-// folder, starting with a dot; Windows: ending in a dot or a blank).
-bool isValidTitle(std::string_view title);
+// the listing never enters or the system would change, as `rules` say (POSIX:
+// a hidden folder, starting with a dot; Windows: ending in a dot or a blank).
+bool isValidTitle(std::string_view title, const NameRules &rules);
 
 // The same check for the many titles of one folder, `folders` + `name`, where
 // `folders` is empty or folder names each followed by a backslash ("Werk\\"):
 // isValidFolders(folders) is checked once for the folder, and
 // isValidTitleIn(folders, name) then looks at `name` alone.
-bool isValidFolders(std::string_view folders);
-bool isValidTitleIn(std::string_view folders, std::string_view name);
+bool isValidFolders(std::string_view folders, const NameRules &rules);
+bool isValidTitleIn(std::string_view folders, std::string_view name, const NameRules &rules);
 
 // folder + title + ".txt", with the title's separators turned into the
 // platform's own. The folder ends in a separator already.
-std::string notePath(const std::string &folder, std::string_view title);
+std::string notePath(const std::string &folder, std::string_view title, const NameRules &rules);
 
 // Whether a file name ends in ".txt" in any letter case and has a stem.
 bool hasNoteExtension(std::string_view name);
@@ -59,6 +61,6 @@ std::size_t foldedCommonLength(std::string_view a, std::string_view b);
 std::uint64_t listingKey(std::string_view name, std::size_t from);
 
 // Index just past the last separator of a joined path (0 when there is none).
-std::size_t fileNameStart(std::string_view path);
+std::size_t fileNameStart(std::string_view path, const NameRules &rules);
 
 } // namespace store::core

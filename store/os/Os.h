@@ -1,8 +1,8 @@
 #pragma once
 
-#include "store/core/NoteCost.h"
+#include "store/core/FolderEntries.h"
+#include "store/core/NameRules.h"
 
-#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -22,10 +22,11 @@
 namespace store::os {
 
 #ifdef _WIN32
-inline constexpr char kSeparator = '\\';
+inline constexpr const core::NameRules &kNameRules = core::kWindowsNames;
 #else
-inline constexpr char kSeparator = '/';
+inline constexpr const core::NameRules &kNameRules = core::kPosixNames;
 #endif
+inline constexpr char kSeparator = kNameRules.separator;
 
 // The process environment as "name=value" entries in UTF-8, in the order the
 // system keeps them. Never throws (except std::bad_alloc).
@@ -59,20 +60,6 @@ inline void preferLargePages(void *, std::size_t) noexcept {}
 void preferLargePages(void *data, std::size_t bytes) noexcept;
 #endif
 
-// Reserves room for `count` items in `items`, at least double what it holds
-// (so that growing step by step stays linear), in large pages where the
-// system has them.
-template <typename Buffer>
-void reserveLarge(Buffer &items, std::size_t count)
-{
-    if (items.capacity() - items.size() >= count)
-        return;
-    const std::size_t old = items.capacity();
-    items.reserve(std::max(old * 2, items.size() + count));
-    if (items.capacity() != old)
-        preferLargePages(items.data(), items.capacity() * sizeof(*items.data()));
-}
-
 // Identity of a folder on its volume: device and inode on POSIX, volume serial
 // number and file id on Windows. Two paths that reach the same folder through
 // links give equal ids; the listing uses this to walk each folder once.
@@ -83,37 +70,7 @@ struct FolderId {
     friend auto operator<=>(const FolderId &, const FolderId &) = default;
 };
 
-// The entries of one folder, packed: a folder may hold hundreds of thousands,
-// and a string of its own for each would cost an allocation per entry. The
-// names' bytes lie one after another in `names`; an entry's name starts where
-// the one before it ends.
-struct FolderEntries {
-    struct Entry {
-        std::size_t nameEnd = 0;
-        bool isFolder = false; // a folder, or a link that leads to one
-        bool isHidden = false; // a folder the listing must not enter: name starting
-                               // with a dot on POSIX, hidden or system attribute on Windows
-    };
-    std::string names; // UTF-8, no separator
-    std::vector<Entry> entries;
-
-    std::size_t size() const { return entries.size(); }
-    std::string_view name(std::size_t index) const
-    {
-        const std::size_t begin = index == 0 ? 0 : entries[index - 1].nameEnd;
-        return std::string_view(names).substr(begin, entries[index].nameEnd - begin);
-    }
-    void add(std::string_view name, bool isFolder, bool isHidden)
-    {
-        names.append(name);
-        entries.push_back(Entry{names.size(), isFolder, isHidden});
-    }
-    void clear()
-    {
-        names.clear();
-        entries.clear();
-    }
-};
+using core::FolderEntries;
 
 // Enumerates the folder `path` (which ends in kSeparator) into `entries`, in no
 // particular order and without "." and "..". Links are followed for isFolder
@@ -170,16 +127,16 @@ bool stampFile(const std::string &path, FileStamp &stamp) noexcept;
 // by another process, on POSIX a lease that the other program does not give
 // up within a second, is AccessDenied). Only a plain file is read: a folder, a
 // device or a pipe is refused with AccessDenied before a byte is read, and a
-// file of more than core::kMaxNoteWeight bytes (or growing past it while read)
-// with NotEnoughMemory: no such file can weigh little enough for the note
-// window to open it (core/NoteCost.h), and much beyond it (a sparse file of
-// gigabytes, say) reading would only end in an exhausted memory. Blocks handed
+// file of more than `maxBytes` bytes (or growing past it while read) with
+// NotEnoughMemory: the caller bounds what it can use, and much beyond any use
+// (a sparse file of gigabytes, say) reading would only end in an exhausted
+// memory. Blocks handed
 // over before a failure stay handed over. The file is closed before any
 // exception leaves, also one thrown by `onBlock`, which passes through unchanged.
 // When `stamp` is given, it receives the stamp of the file opened, as it stood
 // before the first byte was read, and before the first block is handed over.
-void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
-              FileStamp *stamp = nullptr);
+void readFile(const std::string &path, std::uint64_t maxBytes,
+              const std::function<void(std::string_view)> &onBlock, FileStamp *stamp = nullptr);
 
 // What a save or a delete holds the file at a note's name against, and how it
 // keeps another program's version met there: taken away from the note's name
@@ -220,11 +177,14 @@ struct Guard {
 //   has no name until it is complete (Linux O_TMPFILE), so that a killed save
 //   leaves nothing; otherwise its name is one the note listing never shows (it
 //   begins with a dot and does not end in ".txt");
-// - before that, temporary files of earlier saves into the same folder that a
-//   kill or a power cut left behind are removed: only files in the name pattern
-//   of our own temporary files, and only where no running save can own them
-//   (POSIX: the process named in it is gone; Windows: not open and older than
-//   any save takes);
+// - before that, at the first save into the folder in each process (the folder
+//   is read for it, which in a folder of many notes costs more than the save),
+//   temporary files of earlier saves that a kill or a power cut left behind are
+//   removed: only files in the name pattern of our own temporary files, and
+//   only where no running save can own them, on this machine or another that
+//   shares the folder (POSIX: made on this machine, in this boot and PID
+//   namespace by a process that is gone, or untouched for a day; Windows: not
+//   open and older than any save takes);
 // - an existing file keeps its owner, group, permissions and extended
 //   attributes with its access control list, exactly (none that the folder
 //   would give a new file), and all its names. Where a new file cannot have

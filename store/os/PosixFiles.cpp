@@ -5,13 +5,12 @@
 #include "store/core/NameFit.h"
 #include "store/os/PosixErrors.h"
 #include "store/os/PosixStamp.h"
+#include "store/os/PosixTempNames.h"
 #include "store/os/StepSeam.h"
 
 #include <attr/error_context.h>
 #include <attr/libattr.h>
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -19,9 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -34,8 +31,6 @@ namespace {
 
 constexpr std::size_t kReadBlock = 1 << 20;
 constexpr int kMaxLinkHops = 40;
-constexpr std::string_view kTempPrefix = ".zimrel-";
-constexpr std::string_view kTempSuffix = ".tmp";
 // How long opening a note waits for another program to give up its lease.
 constexpr auto kLeaseWait = std::chrono::seconds(1);
 
@@ -71,10 +66,6 @@ public:
 
 private:
     int fd_;
-};
-
-struct DirCloser {
-    void operator()(DIR *dir) const { ::closedir(dir); }
 };
 
 std::string folderOf(const std::string &path)
@@ -206,62 +197,6 @@ std::string finalTarget(const std::string &path)
     throwForErrno(ELOOP, path);
 }
 
-// ".zimrel-PID-N-CLOCK.tmp": the process that wrote it, a counter within that
-// process and a clock reading, so that saves never pick the same name.
-std::string tempName()
-{
-    static std::atomic<unsigned> counter{0};
-    const auto clock = std::chrono::steady_clock::now().time_since_epoch().count();
-    return std::string(kTempPrefix) + std::to_string(::getpid()) + '-' + std::to_string(counter++)
-           + '-' + std::to_string(clock % 1000000) + std::string(kTempSuffix);
-}
-
-// The process that wrote a temporary file of ours, or 0 for any other name.
-pid_t writerOf(std::string_view name)
-{
-    if (!name.starts_with(kTempPrefix) || !name.ends_with(kTempSuffix))
-        return 0;
-    name.remove_prefix(kTempPrefix.size());
-    name.remove_suffix(kTempSuffix.size());
-    std::uint64_t numbers[3] = {};
-    const char *at = name.data();
-    const char *end = name.data() + name.size();
-    for (int i = 0; i < 3; ++i) {
-        if (i > 0 && (at == end || *at++ != '-'))
-            return 0;
-        const auto [next, error] = std::from_chars(at, end, numbers[i]);
-        if (error != std::errc() || next == at)
-            return 0;
-        at = next;
-    }
-    if (at != end || numbers[0] == 0 || numbers[0] > std::uint64_t{0x7fffffff})
-        return 0;
-    return static_cast<pid_t>(numbers[0]);
-}
-
-// Temporary files of ours in `folder` whose writer is gone: a save that was
-// killed, or a power cut, left them. A file whose process still runs may be a
-// save in progress, and a process id that came back after a reboot only delays
-// the removal to a later save. Nothing else is touched.
-void removeStaleTempFiles(const std::string &folder) noexcept
-{
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(folderArgument(folder)));
-    if (!dir)
-        return;
-    const int dirFd = ::dirfd(dir.get());
-    while (const dirent *entry = ::readdir(dir.get())) {
-        const pid_t writer = writerOf(entry->d_name);
-        if (writer == 0 || writer == ::getpid())
-            continue;
-        if (::kill(writer, 0) == 0 || errno != ESRCH)
-            continue;
-        struct stat info {};
-        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(info.st_mode))
-            ::unlinkat(dirFd, entry->d_name, 0);
-    }
-}
-
 // Whether a file can be created without a name and be given one later: that
 // needs O_TMPFILE and a way to link its descriptor, /proc/self/fd.
 bool canLinkDescriptors()
@@ -321,7 +256,7 @@ public:
         }
 #endif
         for (int attempt = 0;; ++attempt) {
-            name_ = tempName();
+            name_ = tempFileName();
             fd_.reset(::openat(dir_, name_.c_str(), access | O_CREAT | O_EXCL | O_CLOEXEC, mode));
             if (fd_.isOpen())
                 break;
@@ -403,7 +338,7 @@ private:
     {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
         for (int attempt = 0;; ++attempt) {
-            std::string name = tempName();
+            std::string name = tempFileName();
             if (::linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 name_ = std::move(name);
                 return;
@@ -821,8 +756,8 @@ int settleAside(const Folder &folder, const std::string &aside, const Guard &gua
 
 } // namespace
 
-void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
-              FileStamp *stamp)
+void readFile(const std::string &path, std::uint64_t maxBytes,
+              const std::function<void(std::string_view)> &onBlock, FileStamp *stamp)
 {
     // Looked at before opening: opening a device can already do something.
     struct stat info {};
@@ -837,7 +772,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
         throw EInOutError(IoError::AccessDenied);
     makeBlocking(file.get(), path);
     const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
-    if (size > core::kMaxNoteWeight)
+    if (size > maxBytes)
         throw EInOutError(IoError::NotEnoughMemory);
     if (stamp != nullptr)
         *stamp = stampOf(info);
@@ -855,7 +790,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
             break;
         // A file that grows while it is read is held to the same bound.
         total += static_cast<std::uint64_t>(got);
-        if (total > core::kMaxNoteWeight)
+        if (total > maxBytes)
             throw EInOutError(IoError::NotEnoughMemory);
         onBlock(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
@@ -969,7 +904,7 @@ int replaceFile(const std::string &path, std::span<const std::string_view> parts
 
     if (plain)
         removeLeftoverCopies(folder.fd(), name);
-    removeStaleTempFiles(folderOf(target));
+    removeLeftoverTempFiles(folderOf(target));
     if (!plain || existing.st_nlink <= 1) {
         TempFile temp(folder, target, plain ? 0600 : 0666);
         if (!plain || copyAccess(note.get(), existing, temp.fd())) {
@@ -1020,7 +955,7 @@ int deleteFile(const std::string &path, const Guard &guard) noexcept
         struct stat linked {};
         int kept = keepWhatStands(folder, name, guard, held.get(), linked, path);
         betweenSteps("looked");
-        const std::string aside = tempName();
+        const std::string aside = tempFileName();
         if (::renameat(dir, name.c_str(), dir, aside.c_str()) != 0) {
             // The note stays: the name kept for it is a second name of the
             // same file, of no use.

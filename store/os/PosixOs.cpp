@@ -1,6 +1,7 @@
 // Environment, folders and deletion on POSIX systems.
 #include "store/os/Os.h"
 
+#include "store/core/LargeBuffers.h"
 #include "store/os/PosixStamp.h"
 
 #include <dirent.h>
@@ -189,8 +190,8 @@ bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
         // share would copy every entry read so far on each batch, and a folder
         // of 200,000 notes takes hundreds of batches. A record takes more
         // bytes than its name, and at least 24.
-        reserveLarge(entries.names, std::size_t(got));
-        reserveLarge(entries.entries, std::size_t(got) / 24);
+        core::reserveLarge(entries.names, std::size_t(got), preferLargePages);
+        core::reserveLarge(entries.entries, std::size_t(got) / 24, preferLargePages);
         for (ssize_t at = 0; at < got;) {
             const auto *entry = reinterpret_cast<const dirent64 *>(buffer.get() + at);
             at += entry->d_reclen;

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 
 namespace store::os {
 
@@ -108,9 +110,18 @@ ULONGLONG ticksOf(const FILETIME &time)
 // Removes our own temporary files from `folder` that no running save can own:
 // old enough, and not open anywhere (a running save keeps its file open while
 // writing it). A backup (".zXXXXX.old") may hold a note and is never touched.
+// Looking through a folder of many notes costs more than a save: done once
+// per folder in each run.
 void removeStaleTempFiles(const std::wstring &folder) noexcept
 {
     try {
+        static std::mutex lock;
+        static std::set<std::wstring> tidied;
+        {
+            const std::lock_guard<std::mutex> locked(lock);
+            if (!tidied.insert(folder).second)
+                return;
+        }
         WIN32_FIND_DATAW data;
         const HANDLE find = FindFirstFileW((folder + L".z*").c_str(), &data);
         if (find == INVALID_HANDLE_VALUE)
@@ -328,8 +339,8 @@ bool stampFile(const std::string &path, FileStamp &stamp) noexcept
     }
 }
 
-void readFile(const std::string &path, const std::function<void(std::string_view)> &onBlock,
-              FileStamp *stamp)
+void readFile(const std::string &path, std::uint64_t maxBytes,
+              const std::function<void(std::string_view)> &onBlock, FileStamp *stamp)
 {
     const std::wstring wide = widePathOrThrow(path);
     // Others may read the note meanwhile, but not change it under our feet.
@@ -344,7 +355,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file.get(), &size))
         throwLastError();
-    if (static_cast<std::uint64_t>(size.QuadPart) > core::kMaxNoteWeight)
+    if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes)
         throwWindowsError(ERROR_NOT_ENOUGH_MEMORY);
     if (stamp != nullptr && !stampOf(file.get(), *stamp))
         throwLastError();
@@ -358,7 +369,7 @@ void readFile(const std::string &path, const std::function<void(std::string_view
             break;
         // A file that grows while it is read is held to the same bound.
         total += got;
-        if (total > core::kMaxNoteWeight)
+        if (total > maxBytes)
             throwWindowsError(ERROR_NOT_ENOUGH_MEMORY);
         onBlock(std::string_view(buffer.get(), got));
     }

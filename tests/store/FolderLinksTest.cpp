@@ -4,8 +4,8 @@
 
 #include "NotesFolderTest.h"
 
+#include "store/FolderWalk.h"
 #include "store/NoteStore.h"
-#include "store/core/NoteListing.h"
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -30,7 +30,7 @@ protected:
     };
     Walk walk(const std::string &notes) const
     {
-        store::core::NoteListing listing(notes);
+        store::FolderWalk listing(notes);
         const std::size_t folders = listing.foldersWalked();
         return {listing.takeTitles().strings(), folders};
     }
@@ -146,7 +146,7 @@ TEST_F(FolderLinksTest, LinkToTheRootWalksTheFileSystemOnce)
                     result =
                         std::string("skip: cannot mount or enter a root: ") + std::strerror(errno);
                 } else {
-                    store::core::NoteListing listing("/home/u/Zimrel/");
+                    store::FolderWalk listing("/home/u/Zimrel/");
                     result = std::to_string(listing.foldersWalked());
                     for (const std::string &title : listing.takeTitles().strings())
                         result += " " + title;

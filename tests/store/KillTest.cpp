@@ -1,9 +1,11 @@
 // A save killed at any moment: the note is always one whole text, never a mix
-// or a cut, and the next save leaves no temporary file of ours behind. A note
-// written in place is whole, or else its old text is whole in the copy beside it.
+// or a cut, and the next run's first save leaves no temporary file of ours
+// behind. A note written in place is whole, or else its old text is whole in
+// the copy beside it.
 #ifndef _WIN32
 
 #include "NotesFolderTest.h"
+#include "PosixProcess.h"
 
 #include "store/NoteStore.h"
 
@@ -92,11 +94,17 @@ void KillTest::killSaves(bool inPlace)
             for (const std::string &name : namesIn())
                 leftOver += name.starts_with(".zimrel-") ? 1 : 0;
         }
-        // Every tenth round the next save comes from another note's save in
-        // the same folder, which must tidy up as well.
+        // The next save is the next run's, as the program is started again
+        // after a kill: its first save into the folder tidies it. Every tenth
+        // round that is another note's save in the same folder.
         const std::string title = kill % 10 == 0 ? "c" : "a";
-        store::WriteNoteFile(folder(), title, texts[static_cast<std::size_t>(kill) % texts.size()],
-                             store::overWhateverIsThere);
+        const std::string &text = texts[static_cast<std::size_t>(kill) % texts.size()];
+        ASSERT_EQ(inChild([&] {
+                      return outcomeOf([&] {
+                          store::WriteNoteFile(folder(), title, text, store::overWhateverIsThere);
+                      });
+                  }),
+                  "ok");
         std::set<std::string> expected = names;
         if (namesIn().contains("c.txt"))
             expected.insert("c.txt");
@@ -110,7 +118,7 @@ void KillTest::killSaves(bool inPlace)
     std::cout << kKills << " kills survived; " << leftOver
               << (inPlace ? " left the copy of the old text beside the note, " + std::to_string(cut)
                                 + " of them with the note cut\n"
-                          : std::string(" left a temporary file that the next save removed\n"));
+                          : std::string(" left a temporary file that the next run removed\n"));
 }
 
 TEST_F(KillTest, KilledSavesLeaveOneWholeTextAndNothingAfterTheNextSave)

@@ -2,6 +2,7 @@
 #include "StoreCases.h"
 
 #include "store/NoteStore.h"
+#include "store/core/NoteNames.h"
 
 #include <algorithm>
 #include <fstream>
@@ -144,6 +145,38 @@ TEST(NoteFileNameTest, JoinsFolderTitleAndExtension)
 {
     EXPECT_EQ(store::NoteFileName("C:\\Notes\\Zimrel\\", "Werk\\plan"),
               "C:\\Notes\\Zimrel\\Werk\\plan.txt");
+}
+
+// The rules of both platforms, whichever this is: a folder name that each
+// platform hides or changes is refused there alone, a note's own name never.
+TEST(NameRulesTest, FolderNamesAndSeparatorsOfEachPlatform)
+{
+    using store::core::kPosixNames;
+    using store::core::kWindowsNames;
+    struct Case {
+        const char *title;
+        bool onPosix;
+        bool onWindows;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"Werk\\plan",   true,  true},
+        {".map\\plan",   false, true},  // hidden on POSIX
+        {"Werk.\\plan",  true,  false}, // Windows drops the dot
+        {"Werk /plan",   true,  false}, // and the blank
+        {"Werk\\plan.",  true,  true},
+        {".plan",        true,  true},
+    };
+    // clang-format on
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(store::core::isValidTitle(c.title, kPosixNames), c.onPosix);
+        EXPECT_EQ(store::core::isValidTitle(c.title, kWindowsNames), c.onWindows);
+    }
+    EXPECT_EQ(store::core::notePath("/n/", "a\\b/c", kPosixNames), "/n/a/b/c.txt");
+    EXPECT_EQ(store::core::notePath("C:\\n\\", "a\\b/c", kWindowsNames), "C:\\n\\a\\b\\c.txt");
+    EXPECT_EQ(store::core::fileNameStart("/n/a/b.txt", kPosixNames), 5u);
+    EXPECT_EQ(store::core::fileNameStart("C:\\n\\b.txt", kWindowsNames), 5u);
 }
 
 TEST(EInOutErrorTest, MessagesOfTheCodes)

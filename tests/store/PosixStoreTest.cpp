@@ -137,48 +137,6 @@ TEST_F(PosixStoreTest, LeasedNoteIsInUseUntilTheOtherProgramLetsGo)
     }
 }
 
-// A killed save can leave a temporary file of ours (killed on the way to its
-// place). The next save into that folder removes those whose process is gone,
-// and nothing else: not a running process's, not a look-alike, not a link.
-TEST_F(PosixStoreTest, NextSaveRemovesTheTemporaryFilesOfGoneProcessesOnly)
-{
-    const pid_t gone = ::fork();
-    if (gone == 0)
-        ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
-    const std::string dead = std::to_string(gone);
-    const std::string stale = ".zimrel-" + dead + "-0-123.tmp";
-    const std::vector<std::string> kept = {
-        ".zimrel-1-0-123.tmp", // a process that runs
-        ".zimrel-" + std::to_string(::getpid()) + "-7-1.tmp",
-        ".zimrel-" + dead + "-0-123.tmp.txt",
-        "zimrel-" + dead + "-0-123.tmp",
-        ".zimrel-" + dead + "-0.tmp",
-        ".zimrel-" + dead + "-x-123.tmp",
-        ".zimrel-" + dead + "-0-123.tmpx",
-        "notitie.txt",
-    };
-    put(stale, "half");
-    for (const std::string &name : kept)
-        put(name, "blijft");
-    put(".zimrel-" + dead + "-1-123.tmp/");
-    fs::create_symlink("notitie.txt", notesPath() / (".zimrel-" + dead + "-2-123.tmp"));
-    put("sub/" + stale, "half");
-
-    store::WriteNoteFile(folder(), "nieuw", "tekst", store::overWhateverIsThere);
-
-    std::set<std::string> expected(kept.begin(), kept.end());
-    expected.insert(
-        {".zimrel-" + dead + "-1-123.tmp", ".zimrel-" + dead + "-2-123.tmp", "sub", "nieuw.txt"});
-    EXPECT_EQ(namesIn(), expected);
-    for (const std::string &name : kept)
-        EXPECT_EQ(bytesOf(name), "blijft") << name;
-    // Another folder is tidied when a note is saved there.
-    EXPECT_EQ(namesIn("sub"), std::set<std::string>{stale});
-    store::WriteNoteFile(folder(), "sub\\b", "tekst", store::overWhateverIsThere);
-    EXPECT_EQ(namesIn("sub"), std::set<std::string>{"b.txt"});
-}
-
 // Also where the note is written in place (it has a second name): the limit
 // is met part-way, and the old bytes go back.
 TEST_F(PosixStoreTest, FileSizeLimitIsDiskFullAndKeepsTheOldNote)

@@ -61,10 +61,11 @@ TEST_F(Win32Notes, HiddenAndSystemFilesAreListedButTheirFoldersNotEntered)
               (std::vector<std::string>{"Open\\n", "h"}));
 }
 
-// A killed save can leave its temporary file. The next save into the folder
-// removes ours that no save can still own: old and not open. A recent one, an
-// open one, a backup that may hold a note and look-alikes stay.
-TEST_F(Win32Notes, NextSaveRemovesOldTemporaryFilesOfOursOnly)
+// A killed save can leave its temporary file. The first save into the folder
+// in a run removes ours that no save can still own: old and not open. A recent
+// one, an open one, a backup that may hold a note and look-alikes stay. A
+// later save of the same run does not look through the folder again.
+TEST_F(Win32Notes, FirstSaveOfARunRemovesOldTemporaryFilesOfOursOnly)
 {
     const std::vector<std::wstring> names = {L".z0a1b2", L".z0a1b3", L".z0a1b4", L".z0a1b5.old",
                                              L".z0a1b",  L".zx1234", L"a.txt"};
@@ -95,6 +96,14 @@ TEST_F(Win32Notes, NextSaveRemovesOldTemporaryFilesOfOursOnly)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::wstring>{L".z0a1b", L".z0a1b3", L".z0a1b4", L".z0a1b5.old",
                                                L".zx1234", L"a.txt", L"b.txt"}));
+
+    HANDLE again = CreateFileW((notes + L".z0a1b4").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(again, INVALID_HANDLE_VALUE);
+    SetFileTime(again, nullptr, nullptr, &old);
+    CloseHandle(again);
+    store::WriteNoteFile(temp.notes(), "b", "weer", store::overWhateverIsThere);
+    EXPECT_EQ(namesIn(notes).size(), left.size());
 }
 
 TEST_F(Win32Notes, DeleteLeavesReadOnlyAndBusyFilesAlone)
