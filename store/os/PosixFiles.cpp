@@ -4,6 +4,7 @@
 #include "store/EInOutError.h"
 #include "store/core/NameFit.h"
 #include "store/os/PosixErrors.h"
+#include "store/os/PosixSaveWay.h"
 #include "store/os/PosixStamp.h"
 #include "store/os/PosixTempNames.h"
 #include "store/os/StepSeam.h"
@@ -884,35 +885,47 @@ int replaceFile(const std::string &path, std::span<const std::string_view> parts
     const bool exists = ::fstatat(folder.fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT)
         throwForErrno(errno, target);
-    const bool plain = exists && !S_ISLNK(existing.st_mode);
+    NoteFacts facts;
+    facts.exists = exists;
+    facts.link = exists && S_ISLNK(existing.st_mode);
+    facts.plainFile = S_ISREG(existing.st_mode);
+    // A file without a write bit is read-only for root as well, whom the open
+    // would let through: as a read-only file on Windows is.
+    facts.writeBit = (existing.st_mode & 0222) != 0;
+    SaveWay way = chooseSaveWay(facts);
+    if (way == SaveWay::RefuseNotAFile || way == SaveWay::RefuseReadOnly)
+        throw EInOutError(IoError::AccessDenied);
     FileDescriptor note;
-    if (plain) {
-        // rename() would replace a read-only file as long as its folder is
-        // writable, and a device or folder by a plain file: refuse both first.
-        // A file without a write bit is read-only for root as well, whom
-        // the open would let through: as a read-only file on Windows is.
-        if (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0)
-            throw EInOutError(IoError::AccessDenied);
+    if (way != SaveWay::NewFile) {
         note = openNote(folder.fd(), name.c_str(), O_WRONLY | O_NOFOLLOW, target);
         // Another save may have renamed its file over the note since the look
         // above, leaving that file with no name at all: what counts is the
         // file opened, and one without other names has no links to keep.
         if (::fstat(note.get(), &existing) != 0)
             throwForErrno(errno, target);
+        facts.otherNames = existing.st_nlink > 1;
+        facts.readable = ::faccessat(folder.fd(), name.c_str(), R_OK, AT_EACCESS) == 0;
+        way = chooseSaveWay(facts);
     }
     betweenSteps("looked");
 
-    if (plain)
+    if (way != SaveWay::NewFile)
         removeLeftoverCopies(folder.fd(), name);
     removeLeftoverTempFiles(folderOf(target));
-    if (!plain || existing.st_nlink <= 1) {
-        TempFile temp(folder, target, plain ? 0600 : 0666);
-        if (!plain || copyAccess(note.get(), existing, temp.fd())) {
+    if (way == SaveWay::NewFile || way == SaveWay::Replace) {
+        TempFile temp(folder, target, way == SaveWay::NewFile ? 0666 : 0600);
+        // Whether a new file can take the note's access shows only in trying.
+        facts.accessCarried =
+            way == SaveWay::NewFile || copyAccess(note.get(), existing, temp.fd());
+        way = chooseSaveWay(facts);
+        if (way == SaveWay::NewFile || way == SaveWay::Replace) {
             writeParts(temp.fd(), parts, target);
             note.close();
             return commitOver(temp, folder, name, guard, written, target);
         }
     }
+    if (way != SaveWay::InPlace)
+        throw EInOutError(IoError::AccessDenied);
     const int kept = writeInPlace(folder, name, note.get(), existing, parts, guard, target);
     struct stat info {};
     if (written != nullptr && ::fstat(note.get(), &info) == 0)
