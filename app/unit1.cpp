@@ -5,6 +5,7 @@
 #include "app/unit2.h"
 #include "app/unit3.h"
 #include "app/unit4.h"
+#include "forms/BusyCursor.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
 #include "forms/TApplication.h"
@@ -30,6 +31,8 @@ TForm1::TForm1(QWidget *parent) : forms::TForm(parent)
 
 void TForm1::ShowNotes()
 {
+    // A folder of many thousands of notes takes a while to read.
+    forms::BusyCursor busy;
     Path = store::GetNotesFolder();
     ListBox1->setListItems(std::make_unique<NoteTitleItems>(store::ListNoteTitles(Path)));
 }

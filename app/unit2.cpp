@@ -2,6 +2,7 @@
 
 #include "app/Messages.h"
 #include "app/unit1.h"
+#include "forms/BusyCursor.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
 #include "store/EInOutError.h"
@@ -54,7 +55,9 @@ void TForm2::Button2Click(QObject *)
         return;
     }
     try {
+        forms::BusyCursor busy;
         store::WriteNoteFile(unit1::Path, Title, Note, store::overWhateverIsThere);
+        busy.restore();
         forms::ShowMessage(messages::noteSaved);
         // On a modal window this only asks for the closing; it happens once we return.
         Close();

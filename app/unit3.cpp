@@ -2,6 +2,7 @@
 
 #include "app/Messages.h"
 #include "app/unit1.h"
+#include "forms/BusyCursor.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
 #include "store/EInOutError.h"
@@ -44,6 +45,8 @@ void TForm3::loadNote()
 {
     if (!saveChanges())
         return;
+    // A heavy note takes seconds to read and to give to the text area.
+    forms::BusyCursor busy;
     Title = unit1::SelectedNote;
     FileName = store::NoteFileName(unit1::Path, Title);
     holdNote(false);
@@ -80,6 +83,9 @@ bool TForm3::saveChanges()
 {
     if (!holdsNote_ || !Memo1->document()->isModified())
         return true;
+    // Reading a heavy text back and writing it take a while; the messages that
+    // follow show the usual pointer.
+    forms::BusyCursor busy;
     const std::string NoteNew = Memo1->Text();
     if (NoteNew == Note)
         return true;
@@ -88,11 +94,13 @@ bool TForm3::saveChanges()
         // beside the note, and the list rebuilt below shows it.
         store::WriteNoteFile(unit1::Path, Title, NoteNew, loaded_, messages::otherVersion);
         Note = NoteNew;
+        busy.restore();
         forms::ShowMessage(messages::noteSaved);
         unit1::Form1->ShowNotes();
     } catch (const store::EInOutError &) {
         // Only the failures of saving are answered here: anything else is a
         // fault of the program and reaches the error report.
+        busy.restore();
         forms::ShowMessage(messages::saveFailed);
         return false;
     }

@@ -137,10 +137,14 @@ class Program(WindowsOfProgram):
         return wait_for(what, lambda: next(
             (a for a in find_all(self.app, test) if showing(a)), None), self.process)
 
-    def click(self, accessible):
+    def hover(self, accessible):
         extents = accessible.get_extents(Atspi.CoordType.SCREEN)
         x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
-        xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
+        xdotool("mousemove", "--sync", str(x), str(y))
+
+    def click(self, accessible):
+        self.hover(accessible)
+        xdotool("click", "1")
 
     def click_named(self, role, name):
         self.click(self.control(f"{name!r}", lambda a: a.get_role() == role
@@ -321,6 +325,46 @@ def other_program_writes(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
+def pointer(p):
+    """The pointer the X server shows: its size and pixels."""
+    image = p.x.xfixes_get_cursor_image(p.x.screen().root)
+    return image.width, image.height, tuple(image.cursor_image)
+
+
+def pointer_over(p, accessible):
+    """The pointer over the middle of that control, once it is settled."""
+    p.hover(accessible)
+    wait_for("the pointer to settle", lambda: pointer(p) == pointer(p), p.process)
+    return pointer(p)
+
+
+def busy_pointer_while_a_heavy_note_opens(p, folder):
+    # A note of a million short lines takes seconds to open: meanwhile the
+    # pointer shows that the program is busy, over every window of it, and
+    # afterwards each control shows its own again.
+    p.x.xfixes_query_version()
+    item = wait_for("the title 'Lang'", lambda: next(
+        (a for a in p.titles() if a.get_name() == "Lang"), None), p.process)
+    arrow = pointer_over(p, item)
+    p.click(item)
+    seen = set()
+    while not visible_windows("--pid", str(p.process.pid), "--name", "^Lang$"):
+        expect("the program running", p.process.poll(), None)
+        seen.add(pointer(p))
+    list_again = pointer_over(p, item)
+    area = p.control("the note's text area", lambda a: a.get_role() == Atspi.Role.TEXT
+                     and a.get_state_set().contains(Atspi.StateType.MULTI_LINE))
+    text = pointer_over(p, area)
+    # The busy pointer of a cursor theme may be animated: one image per frame.
+    busy = seen - {arrow, text}
+    expect("a pointer other than the list's and the text's while the note opened",
+           len(busy) > 0, True)
+    expect("the list's pointer after", list_again, arrow)
+    expect("the text's pointer is not the busy one", text in busy, False)
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
 NOTES = {"Alfa.txt": b"a\r\n", "Boodschappen.txt": b"melk\r\n", "Werk/plan.txt": b"plan\r\n"}
 
 # name, walk, files in a notes folder under "localappdata" (None: no variable at all)
@@ -333,6 +377,8 @@ WALKS = [
     ("main window closed under the new-note window", close_main_under_new_note, NOTES),
     ("SIGTERM with a changed note", sigterm, NOTES),
     ("another program writes the open note", other_program_writes, NOTES),
+    ("busy pointer while a heavy note opens", busy_pointer_while_a_heavy_note_opens,
+     {"Lang.txt": b"een korte regel van een logboek\n" * 1_000_000}),
 ]
 
 

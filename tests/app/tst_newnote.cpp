@@ -10,8 +10,10 @@
 #include "app/unit2.h"
 #include "forms/TApplication.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QDirIterator>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <functional>
@@ -57,9 +59,24 @@ void typeNote(TForm2 *form, const QString &title, const QString &text)
 }
 
 // Presses "Opslaan" with the message that follows answered by OK.
+// The pointer the application showed over all its windows in place of their
+// own at the last message a save gave, or kOwnPointer when they showed their own.
+constexpr int kOwnPointer = -1;
+int pointerAtMessage = 0;
+
+int overridePointer()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor ? int(cursor->shape()) : kOwnPointer;
+}
+
 std::shared_ptr<support::SeenDialog> save(TForm2 *form)
 {
-    auto seen = support::answerNextDialog(support::clickButton("&OK"));
+    pointerAtMessage = 0;
+    auto seen = support::answerNextDialog([](QMessageBox *box) {
+        pointerAtMessage = overridePointer();
+        support::clickButton("&OK")(box);
+    });
     QTest::mouseClick(form->Button2, Qt::LeftButton);
     return seen;
 }
@@ -220,9 +237,11 @@ private slots:
         const bool leftOpen = newNote([&](TForm2 *form) {
             typeNote(form, title, text);
             seen = save(form);
+            QCOMPARE(pointerAtMessage, kOwnPointer);
         });
         QVERIFY(!leftOpen);
         QCOMPARE(seen->text, saved);
+        QCOMPARE(overridePointer(), kOwnPointer);
         QCOMPARE(seen->title, "Zimrel");
         QCOMPARE(QString::fromStdString(unit2::Title), title);
         QCOMPARE(filesUnder(root()), QStringList{"Zimrel/" + file});
@@ -264,6 +283,9 @@ private slots:
         const bool leftOpen = newNote([&](TForm2 *form) {
             typeNote(form, title, "tekst");
             failure = save(form);
+            // The busy pointer of the write ends before its message, failed or not.
+            QCOMPARE(pointerAtMessage, kOwnPointer);
+            QCOMPARE(overridePointer(), kOwnPointer);
             QCOMPARE(form->ModalResult(), forms::mrNone);
             QVERIFY(form->isVisible());
             QCOMPARE(form->Edit1->text(), title);

@@ -14,6 +14,7 @@
 #include "store/core/NoteCost.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -126,6 +127,17 @@ QStringList keptVersionsOf(const QString &title, const QStringList &titles)
     return titles.filter(kept);
 }
 
+// The pointer the application shows over all its windows in place of their
+// own, or kOwnPointer when they show their own.
+constexpr int kOwnPointer = -1;
+constexpr int kBusyPointer = int(Qt::WaitCursor);
+
+int overridePointer()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor ? int(cursor->shape()) : kOwnPointer;
+}
+
 QTestEventList keys(std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses)
 {
     QTestEventList events;
@@ -203,6 +215,29 @@ private:
     }
 
     void endCase() override { readOnly_.reset(); }
+
+    // The pointer at the moments of long work a test can see from the windows:
+    // every change of the note window's text and the list's next rebuild (its
+    // items replaced).
+    QList<int> pointersWhileWorking_;
+    void watchPointer()
+    {
+        pointersWhileWorking_.clear();
+        const auto note = [this] { pointersWhileWorking_ << overridePointer(); };
+        connect(Form3->Memo1->document(), &QTextDocument::contentsChanged, this, note);
+        connect(Form1->ListBox1->model(), &QObject::destroyed, this, note);
+    }
+
+    // Answers a message box with `then`, noting first the pointer it showed.
+    int pointerAtMessage_ = 0;
+    support::DialogAction notingPointer(support::DialogAction then)
+    {
+        pointerAtMessage_ = 0;
+        return [this, then](QMessageBox *box) {
+            pointerAtMessage_ = overridePointer();
+            then(box);
+        };
+    }
 
 private slots:
     void changedTextIsSavedOnClose_data()
@@ -763,6 +798,72 @@ private slots:
         QCOMPARE(listed(), kept);
         QCOMPARE(kept.size(), 1);
         QCOMPARE(notes_->bytesOf(kept.first()), QByteArray("toch nog nodig\r\n"));
+    }
+
+    // Opening a note shows the busy pointer while the text is read and given to
+    // the text area, and the windows' own pointer after.
+    void busyPointerWhileANoteOpens()
+    {
+        start({{"Kort", "kort\r\n"}, {"Lang", QByteArray("regel\n").repeated(20'000)}});
+        pick("Kort");
+        watchPointer();
+        pick("Lang");
+        QCOMPARE(memoText().size(), 7 * 20'000); // each line ended by CR LF
+        QVERIFY(!pointersWhileWorking_.isEmpty());
+        QCOMPARE(pointersWhileWorking_.count(kBusyPointer), pointersWhileWorking_.size());
+        QCOMPARE(overridePointer(), kOwnPointer);
+    }
+
+    // Every way out of the long work puts the windows' own pointer back before
+    // the message that follows it, failures included; a save's list rebuild,
+    // after its message, shows the busy pointer again.
+    void busyPointerEndsBeforeTheMessage_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("note saved") << "save" << kSaved;
+        QTest::newRow("save failed") << "failed save" << kSaveFailed;
+        QTest::newRow("note gone") << "gone"
+                                   << "File not found.\n\nPress OK to ignore and risk data "
+                                      "corruption.\nPress Abort to kill the program.";
+        QTest::newRow("note too heavy")
+            << "heavy"
+            << "Unknown Run-Time error : 008.\n\nPress OK to ignore and risk data "
+               "corruption.\nPress Abort to kill the program.";
+    }
+
+    void busyPointerEndsBeforeTheMessage()
+    {
+        QFETCH(QString, work);
+        QFETCH(QString, message);
+        if (work == "failed save") {
+            if (!startWithSavesFailing({{"Plan", "oud\r\n"}}, "Plan", "nieuw "))
+                QSKIP(readOnly_->whyNot().constData());
+        } else {
+            using namespace store::core;
+            const QByteArray heavy =
+                QByteArray("\n").repeated(qsizetype(kMaxNoteWeight / (kLineWeight + 1) + 1));
+            start({{"Plan", "oud\r\n"}, {"Zwaar", heavy}, {"Weg", "weg\r\n"}});
+            pick("Plan");
+            if (work == "save")
+                QTest::keyClicks(Form3->Memo1, "nieuw ");
+            else if (work == "gone")
+                QFile::remove(notes_->fileOf("Weg"));
+        }
+        watchPointer();
+
+        auto seen = support::answerNextDialog(notingPointer(support::clickButton("&OK")));
+        if (work == "save" || work == "failed save")
+            Form3->close();
+        else
+            pick(work == "gone" ? "Weg" : "Zwaar");
+
+        expectMessage(seen, message);
+        QCOMPARE(pointerAtMessage_, kOwnPointer);
+        QCOMPARE(overridePointer(), kOwnPointer);
+        QCOMPARE(pointersWhileWorking_.count(kBusyPointer), pointersWhileWorking_.size());
+        if (work == "save")
+            QCOMPARE(pointersWhileWorking_.size(), 1);
     }
 
     void failedLoadWritesNothingAfterwards_data()

@@ -1,6 +1,7 @@
 // The text controls at their edges: UTF-8 and CR LF in and out, the label's
-// ampersand rule, the title field's hint.
+// ampersand rule, the title field's hint; the busy pointer's way back.
 
+#include "forms/BusyCursor.h"
 #include "forms/TButton.h"
 #include "forms/TEdit.h"
 #include "forms/TLabel.h"
@@ -8,12 +9,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <stdexcept>
 #include <string>
 
 using namespace forms;
@@ -274,6 +278,41 @@ private slots:
         TButton button;
         QVERIFY(!button.autoDefault());
         QVERIFY(!button.isDefault());
+    }
+
+    // The busy pointer goes on every way out, an exception included, and one
+    // ended early never takes away the pointer of work around it.
+    void busyPointerComesBackOnEveryWayOut()
+    {
+        const auto shown = [] {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            return cursor ? int(cursor->shape()) : -1;
+        };
+        // A failing check leaves no pointer behind for the cases after it.
+        const auto clear = qScopeGuard([] {
+            while (QGuiApplication::overrideCursor())
+                QGuiApplication::restoreOverrideCursor();
+        });
+        QGuiApplication::setOverrideCursor(QCursor(Qt::CrossCursor));
+        try {
+            BusyCursor busy;
+            QCOMPARE(shown(), int(Qt::WaitCursor));
+            throw std::runtime_error("fout");
+        } catch (const std::runtime_error &) {
+        }
+        QCOMPARE(shown(), int(Qt::CrossCursor));
+        {
+            BusyCursor outer;
+            {
+                BusyCursor inner;
+                inner.restore();
+                QCOMPARE(shown(), int(Qt::WaitCursor));
+            }
+            QCOMPARE(shown(), int(Qt::WaitCursor));
+        }
+        QCOMPARE(shown(), int(Qt::CrossCursor));
+        QGuiApplication::restoreOverrideCursor();
+        QCOMPARE(shown(), -1);
     }
 };
 
