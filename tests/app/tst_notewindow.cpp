@@ -853,6 +853,9 @@ private slots:
         watchPointer();
 
         auto seen = support::answerNextDialog(notingPointer(support::clickButton("&OK")));
+        // A failed save is followed by the question whether to close all the same.
+        if (work == "failed save")
+            support::answerNextDialog(support::clickButton("Cancel"));
         if (work == "save" || work == "failed save")
             Form3->close();
         else
