@@ -1,7 +1,7 @@
 #pragma once
 
 // Every text the windows show the user in a message or a question, each once.
-namespace messages {
+namespace app::messages {
 
 // The main window's Bestand > Afsluiten.
 inline constexpr char exitQuestion[] = "Weet u zeker dat u Zimrel wilt afsluiten?";
@@ -33,4 +33,4 @@ inline constexpr char otherVersion[] = "conflict";
 inline constexpr char deleteNote[] =
     "Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt.";
 
-} // namespace messages
+} // namespace app::messages

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace unit1 {
+namespace app {
 
 // The note titles as the main window's list shows them: taken over packed as
 // the store lists them, without a string of their own each.
@@ -22,4 +22,4 @@ private:
     store::NoteTitles titles_;
 };
 
-} // namespace unit1
+} // namespace app

@@ -7,7 +7,7 @@
 
 #include "forms/TApplication.h"
 
-namespace project1 {
+namespace app {
 namespace {
 
 constexpr char kName[] = "Zimrel";
@@ -29,4 +29,4 @@ void startUp()
     forms::Application->Title = kName;
 }
 
-} // namespace project1
+} // namespace app

@@ -2,7 +2,7 @@
 
 // The program's start-up, up to its run loop. The entry calls it, and the tests
 // and benchmarks call it too, so that they start exactly what the program starts.
-namespace project1 {
+namespace app {
 
 // With the application object made: readies it, makes the four windows (hidden,
 // the main window first), fills the note list and only then names the
@@ -10,4 +10,4 @@ namespace project1 {
 // exist.
 void startUp();
 
-} // namespace project1
+} // namespace app

@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     if (const std::optional<int> status = app::answerCommandLine(argc, argv))
         return *status;
     forms::TApplication application(argc, argv);
-    project1::startUp();
+    app::startUp();
     forms::Application->Run();
     // The application object's end destroys the windows, last made first.
     return 0;

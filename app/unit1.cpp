@@ -34,7 +34,7 @@ void TForm1::ShowNotes()
     // A folder of many thousands of notes takes a while to read.
     forms::BusyCursor busy;
     Path = store::GetNotesFolder();
-    ListBox1->setListItems(std::make_unique<NoteTitleItems>(store::ListNoteTitles(Path)));
+    ListBox1->setListItems(std::make_unique<app::NoteTitleItems>(store::ListNoteTitles(Path)));
 }
 
 void TForm1::ListBox1Click(QObject *)
@@ -49,7 +49,7 @@ void TForm1::ListBox1Click(QObject *)
 
 void TForm1::MenuItem2Click(QObject *)
 {
-    if (forms::MessageDlg(messages::exitQuestion, forms::mtConfirmation,
+    if (forms::MessageDlg(app::messages::exitQuestion, forms::mtConfirmation,
                           {forms::mbYes, forms::mbCancel})
         == forms::mrYes)
         forms::Application->Terminate();

@@ -39,7 +39,7 @@ void TForm2::FormShow(QObject *)
 
 void TForm2::Button1Click(QObject *)
 {
-    if (forms::MessageDlg(messages::discardNewNote, forms::mtConfirmation,
+    if (forms::MessageDlg(app::messages::discardNewNote, forms::mtConfirmation,
                           {forms::mbYes, forms::mbCancel})
         == forms::mrYes)
         Close();
@@ -51,14 +51,14 @@ void TForm2::Button2Click(QObject *)
     Note = Memo1->Text();
     // Blanks or a lone line break count as filled in: only nothing at all is refused.
     if (Title.empty() || Note.empty()) {
-        forms::ShowMessage(messages::fillInBothFields);
+        forms::ShowMessage(app::messages::fillInBothFields);
         return;
     }
     try {
         forms::BusyCursor busy;
         store::WriteNoteFile(unit1::Path, Title, Note, store::overWhateverIsThere);
         busy.restore();
-        forms::ShowMessage(messages::noteSaved);
+        forms::ShowMessage(app::messages::noteSaved);
         // On a modal window this only asks for the closing; it happens once we return.
         Close();
         unit1::Form1->ShowNotes();
@@ -66,7 +66,7 @@ void TForm2::Button2Click(QObject *)
         // A failed write leaves both fields as typed, so the user can mend the
         // title and save again. Only the failures of saving are answered here:
         // anything else is a fault of the program and reaches the error report.
-        forms::ShowMessage(messages::newNoteFailed);
+        forms::ShowMessage(app::messages::newNoteFailed);
     }
 }
 

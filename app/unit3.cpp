@@ -92,16 +92,16 @@ bool TForm3::saveChanges()
     try {
         // Nothing is asked: what another program wrote meanwhile is kept
         // beside the note, and the list rebuilt below shows it.
-        store::WriteNoteFile(unit1::Path, Title, NoteNew, loaded_, messages::otherVersion);
+        store::WriteNoteFile(unit1::Path, Title, NoteNew, loaded_, app::messages::otherVersion);
         Note = NoteNew;
         busy.restore();
-        forms::ShowMessage(messages::noteSaved);
+        forms::ShowMessage(app::messages::noteSaved);
         unit1::Form1->ShowNotes();
     } catch (const store::EInOutError &) {
         // Only the failures of saving are answered here: anything else is a
         // fault of the program and reaches the error report.
         busy.restore();
-        forms::ShowMessage(messages::saveFailed);
+        forms::ShowMessage(app::messages::saveFailed);
         return false;
     }
     return true;
@@ -111,7 +111,7 @@ void TForm3::FormClose(QObject *, forms::TCloseAction &CloseAction)
 {
     // A failed save keeps the window open with the text, so the user can try
     // again or copy it away, unless the user chooses to let the text go.
-    if (!saveChanges() && !letsTextGo(messages::closeWithoutSaving)) {
+    if (!saveChanges() && !letsTextGo(app::messages::closeWithoutSaving)) {
         CloseAction = forms::caNone;
         return;
     }
@@ -123,7 +123,7 @@ bool TForm3::canEnd()
     // Another window may still refuse the ending: this one then goes on.
     if (saveChanges())
         return true;
-    if (!letsTextGo(messages::endWithoutSaving))
+    if (!letsTextGo(app::messages::endWithoutSaving))
         return false;
     holdNote(false);
     return true;
@@ -140,13 +140,13 @@ bool TForm3::letsTextGo(const char *question)
 
 void TForm3::Button1Click(QObject *)
 {
-    if (forms::MessageDlg(messages::deleteNote, forms::mtInformation,
+    if (forms::MessageDlg(app::messages::deleteNote, forms::mtInformation,
                           {forms::mbYes, forms::mbCancel})
         != forms::mrYes)
         return;
     // What another program wrote meanwhile stays as a note of its own; where
     // it cannot be kept, the note stays too, as after any failed deletion.
-    store::DeleteNoteFile(unit1::Path, Title, loaded_, messages::otherVersion);
+    store::DeleteNoteFile(unit1::Path, Title, loaded_, app::messages::otherVersion);
     // The text goes with the note: the closing that follows saves nothing.
     holdNote(false);
     Close();

@@ -171,7 +171,7 @@ int main(int argc, char **argv)
     forms::TApplication application(argc, argv);
     // Started on the smallest tree, not on the notes of whoever runs it.
     ::setenv("localappdata", treeOf(1'000).localAppData().c_str(), 1);
-    project1::startUp();
+    app::startUp();
     unit1::Form1->Show();
     QCoreApplication::processEvents();
 

@@ -216,7 +216,7 @@ int main(int argc, char **argv)
     forms::TApplication application(argc, argv);
     Notes made;
     notes = &made;
-    project1::startUp();
+    app::startUp();
     // Of the note window's text area's size and font (20 pixels high, where
     // Qt's default is smaller): the floor draws as many glyphs per key.
     QPlainTextEdit floor;

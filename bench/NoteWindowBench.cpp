@@ -179,7 +179,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     forms::TApplication application(argc, argv);
     largeNote();
-    project1::startUp();
+    app::startUp();
     forms::TMemo memo;
     memo.resize(534, 352);
     memo.show();

@@ -91,7 +91,7 @@ int main(int argc, char **argv)
         return 1;
 
     forms::TApplication application(argc, argv);
-    project1::startUp();
+    app::startUp();
     QCoreApplication::processEvents();
     const long startPeak = peakMegabytes();
 

@@ -10,5 +10,5 @@ case ${1-} in
     *) build=$1; shift ;;
 esac
 build=$(cd "$build" && pwd)
-exec xvfb-run --auto-servernum --server-num=473 -s "-screen 0 1280x1024x24" \
+exec xvfb-run --auto-servernum -s "-screen 0 1280x1024x24" \
     /usr/bin/python3 "$here/whole_program.py" "$build" "$@"

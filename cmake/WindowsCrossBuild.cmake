@@ -20,7 +20,7 @@ else()
 endif()
 
 # ctest and GoogleTest's test discovery start the .exe files through Wine, with
-# a Wine prefix of the build folder's own so that no user's prefix is touched.
+# the Wine set-up of scripts/wine-env.sh and a prefix of the build folder's own.
 # The `wine` wrapper finds the 64-bit loader by itself. With Qt, the DLLs that the
 # program needs are copied beside it in the build folder (packaging/windows), and
 # Wine's PATH (WINEPATH) takes the test programs there too.
@@ -30,9 +30,6 @@ if(ZIMREL_QT_WINDOWS)
     string(REPLACE "/" "\\" zimrel_wine_path "WINEPATH=Z:${CMAKE_BINARY_DIR}")
 endif()
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_COMMAND} -E env
-    WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
-    WINEDEBUG=-all
-    WINEDLLOVERRIDES=mscoree,mshtml=
-    ${zimrel_wine_path}
+    ${CMAKE_COMMAND} -E env ${zimrel_wine_path}
+    sh ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-env.sh ${CMAKE_BINARY_DIR}/wineprefix
     ${ZIMREL_WINE})

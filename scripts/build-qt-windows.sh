@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds Qt 6 for 64-bit Windows (mingw-w64) from Debian's own qt6-base source
 # package, the same version as the native Qt, and installs it into a cache
-# outside the clone; prints the cache's path as its last line.
+# outside the clone, and prints the cache's path (and nothing else) on the
+# standard output; --cache-path prints it without building.
 #
 #   ${XDG_CACHE_HOME:-~/.cache}/zimrel/qt-windows-<version>-<key>
 #
@@ -38,10 +39,20 @@ configure_options="-xplatform win32-g++ -qt-host-path /usr -release -shared
     -no-feature-zstd -no-feature-testlib_selfcover"
 cmake_options="-DFEATURE_system_doubleconversion=OFF"
 
+# Read first on their own: in the pipe below a file that cannot be read would
+# only change the key.
+for input in "$patch_file" "$toolchain"; do
+    [ -r "$input" ] || { echo "$0: cannot read $input" >&2; exit 1; }
+done
 key=$( (echo "$version"; echo "$configure_options"; echo "$cmake_options"
     cat "$patch_file" "$toolchain") | sha256sum | cut -c1-12)
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/zimrel"
 cache="$cache_root/qt-windows-$upstream-$key"
+# Where the cache for these inputs is, built or not (the key's test asks this).
+if [ "${1-}" = --cache-path ]; then
+    echo "$cache"
+    exit 0
+fi
 if [ -f "$cache/lib/cmake/Qt6/Qt6Config.cmake" ]; then
     echo "$cache"
     exit 0
@@ -59,7 +70,10 @@ exec 3>&1 1>&2
 jobs=${ZIMREL_JOBS:-2}
 mkdir -p "$cache_root"
 work=$(mktemp -d "$cache_root/qt-windows-build.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# A failure of any step below stops here with that step's own message above
+# this last line; nothing is cached.
+trap 'status=$?; rm -rf "$work"
+    [ "$status" -eq 0 ] || echo "$0: Qt for Windows not built (exit $status), nothing cached" >&2' EXIT
 trap 'exit 1' INT TERM HUP
 started=$(date +%s)
 
@@ -88,8 +102,10 @@ dsc=$(ls "$work"/qt6-base_*.dsc)
 dpkg-source --no-check -x "$dsc" "$work/src" >/dev/null
 # --no-check above skips only the signature (Debian's keyring of uploaders is
 # not on the machine); the checksums of the .dsc are checked here.
-(cd "$work" && awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 }
-    on && NF == 3 { print $1 "  " $3 }' "$dsc" | sha256sum -c --quiet -)
+awk '/^Checksums-Sha256:/ { on = 1; next } /^[^ ]/ { on = 0 }
+    on && NF == 3 { print $1 "  " $3 }' "$dsc" >"$work/sums"
+[ -s "$work/sums" ] || { echo "$0: no checksums in $dsc" >&2; exit 1; }
+(cd "$work" && sha256sum -c --quiet sums)
 src="$work/src"
 
 # Our one change to Debian's source, applied exactly or not at all: without fuzz,

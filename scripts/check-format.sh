@@ -4,5 +4,6 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-find app bench forms store tests -name '*.cpp' -o -name '*.h' | sort \
-    | xargs clang-format --dry-run -Werror
+# find fails when any file fails the check, or when it cannot read a folder.
+find app bench forms store tests \( -name '*.cpp' -o -name '*.h' \) \
+    -exec clang-format --dry-run -Werror {} +

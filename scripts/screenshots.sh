@@ -37,7 +37,16 @@ unset QT_QPA_PLATFORM
 localappdata="$work" "$root/build/zimrel" &
 pids="$pids $!"
 
-main=$(xdotool search --sync --onlyvisible --name '^Zimrel$' | head -n 1)
+# The first visible window with this caption, once there is one.
+window_named() {
+    found=$(xdotool search --sync --onlyvisible --name "$1") || {
+        echo "$0: no window named $1" >&2
+        exit 1
+    }
+    printf '%s\n' "$found" | head -n 1
+}
+
+main=$(window_named '^Zimrel$')
 xdotool windowactivate --sync "$main"
 mkdir -p "$docs"
 import -window "$main" -frame "$docs/main-window.png"
@@ -46,7 +55,7 @@ import -window "$main" -frame "$docs/main-window.png"
 # its only entry.
 xdotool mousemove --window "$main" 20 10 click 1
 xdotool key Right Right Return
-about=$(xdotool search --sync --onlyvisible --name '^Over Zimrel$' | head -n 1)
+about=$(window_named '^Over Zimrel$')
 xdotool windowactivate --sync "$about"
 import -window "$about" -frame "$docs/about-window.png"
 
@@ -55,7 +64,7 @@ xdotool windowactivate --sync "$main"
 
 # The note window: a click on the third title (rows are about 24 pixels high).
 xdotool mousemove --window "$main" 60 80 click 1
-note=$(xdotool search --sync --onlyvisible --name '^Ideeën voor de tuin$' | head -n 1)
+note=$(window_named '^Ideeën voor de tuin$')
 xdotool windowactivate --sync "$note"
 import -window "$note" -frame "$docs/note-window.png"
 xdotool windowactivate --sync "$note" key alt+F4
@@ -64,7 +73,7 @@ xdotool windowactivate --sync "$main"
 # The new-note window: "Nieuw" under "Notitie", with a title and a line typed.
 xdotool mousemove --window "$main" 20 10 click 1
 xdotool key Right Return
-new=$(xdotool search --sync --onlyvisible --name '^Nieuwe notitie$' | head -n 1)
+new=$(window_named '^Nieuwe notitie$')
 xdotool windowactivate --sync "$new"
 xdotool type --delay 5 "Vakantie: tent, slaapzakken, kaart"
 import -window "$new" -frame "$docs/new-note-window.png"

@@ -27,7 +27,8 @@ for field in "Package: zimrel" "Version: $version" "Section: utils" "Maintainer:
 done
 # The long description has at least one line.
 printf '%s\n' "$control" | grep -q '^ [A-Za-z]' || fail "no long description"
-owners=$(dpkg-deb --contents "$package" | awk '$2 != "root/root" { print $6 }')
+contents=$(dpkg-deb --contents "$package") || fail "dpkg-deb --contents"
+owners=$(printf '%s\n' "$contents" | awk '$2 != "root/root" { print $6 }')
 [ -z "$owners" ] || fail "files not owned by root: $owners"
 
 # Every tag lintian finds fails the test, down to the pedantic ones; tags that
@@ -68,8 +69,11 @@ grep -qx 'Icon=zimrel' "$usr/share/applications/io.github.zimrel.Zimrel.desktop"
 for size in $icon_sizes; do
     icon="$usr/share/icons/hicolor/${size}x${size}/apps/zimrel.png"
     [ -f "$icon" ] || fail "no icon of $size pixels"
-    file -b "$icon" | grep -q "^PNG image data, $size x $size," \
-        || fail "$icon is $(file -b "$icon")"
+    kind=$(file -b "$icon") || fail "file $icon"
+    case "$kind" in
+        "PNG image data, $size x $size,"*) ;;
+        *) fail "$icon is $kind" ;;
+    esac
 done
 
 # The metadata, and the tree around it: its desktop entry and icon are in place.
@@ -83,11 +87,14 @@ grep -q "<release version=\"$version\" date=\"[0-9-]*\"" \
 # The manual page: man finds it where the package puts it and renders it warning-free.
 [ "$(MANPATH="$usr/share/man" man -w zimrel)" = "$usr/share/man/man1/zimrel.1.gz" ] \
     || fail "man does not find the page"
-manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/zimrel.1.gz" 2>&1 >/dev/null)
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$usr/share/man/man1/zimrel.1.gz" 2>&1 >/dev/null) \
+    || fail "man -l ended with $?: $manual"
 [ -z "$manual" ] || fail "man warns: $manual"
-zcat "$usr/share/man/man1/zimrel.1.gz" | grep -q "^\.TH ZIMREL 1 .*\"Zimrel $version\"" \
+page=$(zcat "$usr/share/man/man1/zimrel.1.gz") || fail "zcat of the manual page"
+printf '%s\n' "$page" | grep -q "^\.TH ZIMREL 1 .*\"Zimrel $version\"" \
     || fail "the manual page is not of version $version"
-zcat "$usr/share/doc/zimrel/changelog.gz" | head -n 1 | grep -q "^zimrel ($version) " \
+changelog=$(zcat "$usr/share/doc/zimrel/changelog.gz") || fail "zcat of the changelog"
+printf '%s\n' "$changelog" | head -n 1 | grep -q "^zimrel ($version) " \
     || fail "the changelog does not start with $version"
 
 # The installed program answers without a display.

@@ -18,5 +18,6 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
-# The package is the plain build's business: a sanitized program is not one to ship.
-ctest --test-dir "$build" --output-on-failure -j2 -E '^package$'
+# The checks of the host rather than of a build (label host: layout, package,
+# resource files) are the native part's; a sanitized program is not one to ship.
+ctest --test-dir "$build" --output-on-failure -j2 -LE '^host$'

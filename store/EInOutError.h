@@ -5,6 +5,7 @@
 
 namespace store {
 
+// clang-format off
 // The codes of the classic run-time error table that an EInOutError carries,
 // which is what users and older notes tools know these failures by. Every
 // failure of the store is told by one of them, on every platform:
@@ -19,17 +20,18 @@ namespace store {
 //   invalid drive                                        InvalidDrive    "Invalid drive specified"
 //   no room for the bytes: a full disk, a quota, a file
 //     size limit, a write that stored fewer bytes        DiskFull        "Disk Full"
-//   not enough memory, a note too large to hold          NotEnoughMemory "Unknown Run-Time error :
-//   008" the write-protected medium family (Windows 19-31,
+//   not enough memory, a note too large to hold          NotEnoughMemory "Unknown Run-Time error : 008"
+//   the write-protected medium family (Windows 19-31,
 //     a read-only file system, no medium)                the error + CriticalErrorOffset
 //   anything else                                        the Windows error itself
 //
 // Codes without a name of their own get "Unknown Run-Time error : %3.3d".
-// os/WindowsErrors.cpp holds this table for Windows errors; a POSIX error is
+// os/ErrorTable.cpp holds this table for Windows errors; a POSIX error is
 // first taken to the Windows error that means the same (os/PosixErrors.cpp),
 // one that Windows has no closer word for to its general failure (the
 // write-protected family's last), so that a failure reads alike on both and a
 // code means the same on both.
+// clang-format on
 enum class IoError : int {
     FileNotFound = 2,
     InvalidFilename = 3,

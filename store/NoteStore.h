@@ -30,10 +30,12 @@ namespace store {
 std::string GetNotesFolder();
 
 // Titles of every note under `folder`, in list order: a folder's own notes and
-// then its subfolders' (names compared without regard to letter case, hidden
-// folders skipped), the whole list reversed. Only files ending in ".txt" (any
-// case) are notes, and every title listed opens the very file it was listed
-// for. Never fails: a missing or unreadable folder gives an empty list.
+// then its subfolders', hidden folders skipped, each in the order of their file
+// names compared byte by byte with only the ASCII letters a to z read as A to Z
+// (names equal so then by their bytes: core::listsBefore), the whole list
+// reversed. Only files ending in ".txt" (any case) are notes, and every title
+// listed opens the very file it was listed for. Never fails: a missing or
+// unreadable folder gives an empty list.
 NoteTitles ListNoteTitles(const std::string &folder);
 
 // folder + title + ".txt", for showing and remembering; it checks nothing.

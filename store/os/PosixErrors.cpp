@@ -1,7 +1,7 @@
 #include "store/os/PosixErrors.h"
 
 #include "store/EInOutError.h"
-#include "store/os/WindowsErrors.h"
+#include "store/os/ErrorTable.h"
 
 #include <cerrno>
 #include <sys/stat.h>

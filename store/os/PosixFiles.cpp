@@ -150,7 +150,7 @@ void sleepFor(std::chrono::nanoseconds span)
 // program holds (a file server that caches the note for its client) fails such
 // an open with EWOULDBLOCK and asks that program to give the note up; one that
 // does is waited for a moment, one that does not keeps the note in use by
-// another process: code 5, as a sharing violation is on Windows.
+// another process: AccessDenied, as a sharing violation is on Windows.
 FileDescriptor openNote(int dir, const char *name, int flags, const std::string &errorPath)
 {
     const auto giveUp = std::chrono::steady_clock::now() + kLeaseWait;

@@ -5,7 +5,7 @@
 
 #include "store/EInOutError.h"
 #include "store/os/StepSeam.h"
-#include "store/os/Win32Error.h"
+#include "store/os/Win32Errors.h"
 #include "store/os/Win32Handle.h"
 #include "store/os/Win32Names.h"
 #include "store/os/Win32Text.h"
@@ -24,10 +24,11 @@ namespace store::os {
 namespace {
 
 // The longest path, in UTF-16 code units, that the store hands to Windows; a
-// longer one is refused with code 3 before any call. Windows itself stops at
-// MAX_PATH (260 with the terminating NUL) for paths without the \\?\ prefix;
-// the few units left over are the room that the temporary file next to a note
-// and the drive letter of a path from the root may need.
+// longer one is refused with ERROR_FILENAME_EXCED_RANGE (InvalidFilename)
+// before any call. Windows itself stops at MAX_PATH (260 with the terminating
+// NUL) for paths without the \\?\ prefix; the few units left over are the room
+// that the temporary file next to a note and the drive letter of a path from
+// the root may need.
 constexpr std::size_t kMaxPathUnits = 255;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;

@@ -62,7 +62,7 @@ void play(const QByteArray &scenario)
         Form1->close();
     } else if (scenario == "exit-yes") {
         reportAndAnswer("&Yes");
-        support::ChooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2);
+        support::chooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2);
         say("handler returned");
     } else if (scenario == "abort") {
         reportAndAnswer("Abort");

@@ -20,7 +20,6 @@ export QT_QPA_PLATFORM=xcb
 # Qt talks to the accessibility bus only when asked or when a screen reader runs.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-# A display number of its own to start from, so that it does not race other
-# virtual X servers started at the same moment for the first free number.
-exec xvfb-run --auto-servernum --server-num=173 -s "-screen 0 1280x1024x24" \
+# On an X server of its own, on the first free display.
+exec xvfb-run --auto-servernum -s "-screen 0 1280x1024x24" \
     dbus-run-session -- /usr/bin/python3 "$here/smoke.py" "$program" "$@"

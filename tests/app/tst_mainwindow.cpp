@@ -99,14 +99,14 @@ private slots:
         QTest::addColumn<support::DialogAction>("answer");
         QTest::newRow("Cancel") << support::clickButton("Cancel");
         QTest::newRow("Escape") << support::pressKey(Qt::Key_Escape);
-        QTest::newRow("close box") << support::CloseBox();
+        QTest::newRow("close box") << support::closeBox();
     }
 
     void exitQuestionOtherThanYesChangesNothing()
     {
         QFETCH(support::DialogAction, answer);
         auto seen = support::answerNextDialog(answer);
-        QVERIFY(support::ChooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2));
+        QVERIFY(support::chooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2));
         QVERIFY(seen->seen);
         QCOMPARE(seen->title, QString("Confirmation"));
         QCOMPARE(seen->text, QString("Weet u zeker dat u Zimrel wilt afsluiten?"));
@@ -137,7 +137,7 @@ private slots:
         auto seen = support::answerNextDialog(support::clickButton("&Yes"));
         QMetaObject::invokeMethod(
             Form1,
-            [] { support::ChooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2); },
+            [] { support::chooseMenuEntry(Form1->MainMenu1, Form1->MenuItem1, Form1->MenuItem2); },
             Qt::QueuedConnection);
         forms::Application->Run();
         QVERIFY(seen->seen);

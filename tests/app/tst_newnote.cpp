@@ -314,7 +314,7 @@ private slots:
         QTest::newRow("Yes") << support::clickButton("&Yes") << true;
         QTest::newRow("Cancel") << support::clickButton("Cancel") << false;
         QTest::newRow("Escape") << support::pressKey(Qt::Key_Escape) << false;
-        QTest::newRow("close box") << support::CloseBox() << false;
+        QTest::newRow("close box") << support::closeBox() << false;
     }
 
     void verwijderen()

@@ -66,7 +66,7 @@ private slots:
         QTest::newRow("Escape") << confirmation << "Confirmation" << question
                                 << support::pressKey(Qt::Key_Escape) << int(mrCancel);
         QTest::newRow("close box")
-            << confirmation << "Confirmation" << question << support::CloseBox() << int(mrCancel);
+            << confirmation << "Confirmation" << question << support::closeBox() << int(mrCancel);
         QTest::newRow("information Yes")
             << information << "Information" << info << support::clickButton("&Yes") << int(mrYes);
         QTest::newRow("information Escape") << information << "Information" << info
@@ -100,7 +100,7 @@ private slots:
         QTest::newRow("OK") << support::clickButton("&OK");
         QTest::newRow("Enter") << support::pressKey(Qt::Key_Return);
         QTest::newRow("Escape") << support::pressKey(Qt::Key_Escape);
-        QTest::newRow("close box") << support::CloseBox();
+        QTest::newRow("close box") << support::closeBox();
     }
 
     void plainMessage()
@@ -144,7 +144,7 @@ private slots:
         QTest::newRow("OK") << support::clickButton("&OK");
         QTest::newRow("Enter") << support::pressKey(Qt::Key_Return);
         QTest::newRow("Escape") << support::pressKey(Qt::Key_Escape);
-        QTest::newRow("close box") << support::CloseBox();
+        QTest::newRow("close box") << support::closeBox();
     }
 
     // A failing handler stops where it failed, the report shows, and the

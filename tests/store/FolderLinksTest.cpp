@@ -1,5 +1,6 @@
 // Links between folders: every real folder is walked once, whatever number of
-// paths lead to it, and the system's own pseudo file systems are never walked.
+// paths lead to it, and the system's own pseudo file systems are never walked;
+// a note that is a link is saved through it.
 #ifndef _WIN32
 
 #include "NotesFolderTest.h"
@@ -169,6 +170,40 @@ TEST_F(FolderLinksTest, LinkToTheRootWalksTheFileSystemOnce)
         GTEST_SKIP() << outcome.substr(6);
     // The notes folder, "/", home and u; the notes folder is not walked again.
     EXPECT_EQ(outcome, "4 wortel\\home\\elders a");
+}
+
+TEST_F(FolderLinksTest, NoteThatIsALinkStaysALink)
+{
+    fs::create_directories(root() / "elders");
+    std::ofstream(root() / "elders" / "doel.txt") << "oud";
+    put("a.txt");
+    fs::create_symlink("../elders/doel.txt", notesPath() / "link.txt");
+
+    store::WriteNoteFile(folder(), "link", "nieuw", store::overWhateverIsThere);
+    EXPECT_TRUE(fs::is_symlink(notesPath() / "link.txt"));
+    EXPECT_EQ(bytesOf("../elders/doel.txt"), "nieuw\r\n");
+    EXPECT_EQ(namesIn(), (std::set<std::string>{"a.txt", "link.txt"}));
+    EXPECT_EQ(namesIn("../elders"), std::set<std::string>{"doel.txt"});
+    EXPECT_EQ(loadedText("link"), "nieuw\r\n");
+}
+
+TEST_F(FolderLinksTest, LinksBackUpTheTreeAreNotEnteredAgain)
+{
+    put("a/b.txt");
+    fs::create_directory_symlink("..", notesPath() / "a" / "terug");
+    fs::create_directory_symlink(".", notesPath() / "a" / "zelf");
+    fs::create_directory_symlink(notesPath(), notesPath() / "a" / "wortel");
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"a\\b"});
+}
+
+TEST_F(FolderLinksTest, LinkToAFolderIsListedLikeAFolder)
+{
+    fs::create_directories(notesPath());
+    fs::create_directories(root() / "elders");
+    std::ofstream(root() / "elders" / "plan.txt") << "plan";
+    fs::create_directory_symlink("../elders", notesPath() / "alias");
+    EXPECT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"alias\\plan"});
+    EXPECT_EQ(loadedText("alias\\plan"), "plan\r\n");
 }
 
 } // namespace

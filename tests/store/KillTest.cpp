@@ -18,6 +18,8 @@
 #include <iostream>
 #include <random>
 
+namespace fs = std::filesystem;
+
 namespace {
 
 constexpr int kKills = 300;

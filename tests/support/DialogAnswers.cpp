@@ -91,7 +91,7 @@ DialogAction pressKey(Qt::Key key)
     return [key](QMessageBox *box) { QTest::keyClick(box, key); };
 }
 
-DialogAction CloseBox()
+DialogAction closeBox()
 {
     return [](QMessageBox *box) { box->close(); };
 }

@@ -38,7 +38,7 @@ DialogAction clickButton(const QString &caption);
 // A key press on the dialog (Qt::Key_Escape, Qt::Key_Return, ...).
 DialogAction pressKey(Qt::Key key);
 // The close box: the close request the window system sends.
-DialogAction CloseBox();
+DialogAction closeBox();
 
 // Answers the next message box with `action`; the result fills in when it opens.
 std::shared_ptr<SeenDialog> answerNextDialog(DialogAction action);

@@ -7,7 +7,7 @@
 
 namespace support {
 
-bool ChooseMenuEntry(QMenuBar *bar, QMenu *menu, QAction *entry)
+bool chooseMenuEntry(QMenuBar *bar, QMenu *menu, QAction *entry)
 {
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
     if (!QTest::qWaitFor([menu] { return menu->isVisible(); }))

@@ -10,6 +10,6 @@ namespace support {
 // user does: a click on the menu's title opens it, a click on the entry
 // triggers it. Returns when the entry's handler has returned (arrange answers
 // to its dialogs first); false when the menu did not open.
-bool ChooseMenuEntry(QMenuBar *bar, QMenu *menu, QAction *entry);
+bool chooseMenuEntry(QMenuBar *bar, QMenu *menu, QAction *entry);
 
 } // namespace support

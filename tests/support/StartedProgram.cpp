@@ -11,7 +11,7 @@ std::unique_ptr<forms::TApplication> startProgram()
     // Only read when there is no Qt application yet; a test has one already.
     static int argc = 0;
     auto application = std::make_unique<forms::TApplication>(argc, nullptr);
-    project1::startUp();
+    app::startUp();
     return application;
 }
 

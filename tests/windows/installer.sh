@@ -7,6 +7,7 @@
 #   installer.sh build/windows
 set -eu
 build=$(cd "$1" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
 work="$build/installer-test"
 rm -rf "$work"
 mkdir -p "$work"
@@ -17,12 +18,13 @@ mkdir -p "$work"
 installer=$(ls "$work"/package/zimrel-*-windows-x64.exe)
 echo "installer: $(basename "$installer"), $(du -k "$installer" | cut -f1) KiB"
 
-export WINEPREFIX="$work/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset QT_QPA_PLATFORM QT_PLUGIN_PATH
-wineboot </dev/null >/dev/null 2>&1
-user_folder="$WINEPREFIX/drive_c/users/$(id -un)"
+# Wine in a prefix of its own, with the set-up of scripts/wine-env.sh.
+prefix="$work/wineprefix"
+in_prefix() {
+    sh "$here/../../scripts/wine-env.sh" "$prefix" "$@"
+}
+in_prefix wineboot </dev/null >/dev/null 2>&1
+user_folder="$prefix/drive_c/users/$(id -un)"
 local_data="$user_folder/AppData/Local"
 folder="$local_data/Programs/Zimrel"
 shortcut="$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Zimrel.lnk"
@@ -33,21 +35,23 @@ fail() {
     exit 1
 }
 
-wine "$installer" /S </dev/null
+in_prefix wine "$installer" /S </dev/null
 for file in zimrel.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll \
     libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll \
     styles/qwindowsvistastyle.dll LICENSE.txt Uninstall.exe; do
     [ -f "$folder/$file" ] || fail "not installed: $file"
 done
 [ -f "$shortcut" ] || fail "no Start-menu entry"
-wine reg query "$key" /v UninstallString </dev/null >/dev/null 2>&1 || fail "no uninstall entry"
+in_prefix wine reg query "$key" /v UninstallString </dev/null >/dev/null 2>&1 || fail "no uninstall entry"
 echo "installed: $(cd "$folder" && find . -type f | sort | tr '\n' ' ')"
 
 # Started where it is installed, from another folder: it finds all it needs beside it.
-version=$(cd "$work" && wine "$folder/zimrel.exe" --version </dev/null | tr -d '\r')
+answer=$(cd "$work" && in_prefix wine "$folder/zimrel.exe" --version </dev/null) \
+    || fail "the installed program ended with $?: '$answer'"
+version=$(printf '%s\n' "$answer" | tr -d '\r' | head -n 1)
 case "$version" in
-    "zimrel "*) echo "installed program: $(echo "$version" | head -n 1)" ;;
-    *) fail "the installed program did not start: '$version'" ;;
+    "zimrel "*) echo "installed program: $version" ;;
+    *) fail "the installed program did not start: '$answer'" ;;
 esac
 
 # A note of the user's, which the uninstaller must leave.
@@ -56,13 +60,13 @@ printf 'blijft\r\n' >"$local_data/Zimrel/Blijft.txt"
 
 # The uninstaller copies itself away and runs from there, so its end is waited for
 # by what it removes.
-wine "$folder/Uninstall.exe" /S </dev/null
+in_prefix wine "$folder/Uninstall.exe" /S </dev/null
 deadline=$(($(date +%s) + 120))
 while [ -e "$folder" ] && [ "$(date +%s)" -lt "$deadline" ]; do
     sleep 1
 done
 [ ! -e "$folder" ] || fail "left after uninstalling: $(cd "$folder" && find . | tr '\n' ' ')"
 [ ! -e "$shortcut" ] || fail "the Start-menu entry was left"
-if wine reg query "$key" </dev/null >/dev/null 2>&1; then fail "the uninstall entry was left"; fi
+if in_prefix wine reg query "$key" </dev/null >/dev/null 2>&1; then fail "the uninstall entry was left"; fi
 [ "$(cat "$local_data/Zimrel/Blijft.txt")" = "$(printf 'blijft\r')" ] || fail "the notes were touched"
 echo "uninstalled: nothing left but the notes"

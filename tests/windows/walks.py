@@ -50,9 +50,9 @@ class Program(WindowsOfProgram):
         self.output = output
         self.walk_name = walk_name
         self.shots = 0
+        # The Wine set-up is walks.sh's (scripts/wine-env.sh).
         env = {name: value for name, value in os.environ.items()
                if name.lower() != "localappdata" and not name.startswith("QT_")}
-        env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
         self.errors = open(os.path.join(output, "stderr.txt"), "a+")
         self.errors.write(f"--- {walk_name} ---\n")
         self.errors.flush()

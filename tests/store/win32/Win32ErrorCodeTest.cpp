@@ -2,7 +2,7 @@
 // for the errors no test here can provoke with a real call (a full disk, a
 // write-protected medium, an invalid drive).
 #include "store/EInOutError.h"
-#include "store/os/Win32Error.h"
+#include "store/os/Win32Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -165,12 +166,16 @@ TEST_F(Win32Notes, ListingStopsAtALinkBackUpTheTree)
 }
 
 // The same loop made on the host, which Wine shows as a link to a folder with
-// the file id of the folder it leads to. scripts/test-windows.sh makes it.
+// the file id of the folder it leads to. Under Wine ctest makes it and names it
+// in ZIMREL_LINK_LOOP (tests/store/win32/MakeLinkLoop.cmake).
 TEST(Win32Listing, StopsAtALoopOfHostLinksUnderWine)
 {
-    const std::wstring notes = L"C:\\zimrel-fixtures\\loop\\Zimrel\\";
-    if (!exists(notes + L"Werk\\terug"))
-        GTEST_SKIP() << "the loop is made by scripts/test-windows.sh for the run under Wine";
+    const wchar_t *made = _wgetenv(L"ZIMREL_LINK_LOOP");
+    if (made == nullptr)
+        GTEST_SKIP() << "only under Wine, where ctest makes the loop (ZIMREL_LINK_LOOP)";
+    std::wstring notes = made;
+    std::replace(notes.begin(), notes.end(), L'/', L'\\');
+    ASSERT_TRUE(exists(notes + L"Werk\\terug")) << "no loop in " << narrow(notes);
     EXPECT_NE(attributesOf(notes + L"Werk\\terug") & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(store::ListNoteTitles(narrow(notes)).strings(),
               std::vector<std::string>{"Werk\\plan"});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/os/WindowsErrors.h"
+#include "store/os/ErrorTable.h"
 
 // Windows errors (GetLastError) raised as store::EInOutError, with the code of
 // the run-time error table that runTimeErrorCode gives each. Windows builds only.

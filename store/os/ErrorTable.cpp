@@ -1,4 +1,4 @@
-#include "store/os/WindowsErrors.h"
+#include "store/os/ErrorTable.h"
 
 #include "store/EInOutError.h"
 

@@ -1,4 +1,4 @@
-#include "store/os/Win32Error.h"
+#include "store/os/Win32Errors.h"
 
 #include "store/EInOutError.h"
 
@@ -6,7 +6,7 @@
 
 namespace store::os {
 
-// The numbers that WindowsErrors.h writes out for every platform are the
+// The numbers that ErrorTable.h writes out for every platform are the
 // system's own. (ERROR_DISK_QUOTA_EXCEEDED is not in every SDK's headers.)
 static_assert(windows::kFileNotFound == ERROR_FILE_NOT_FOUND);
 static_assert(windows::kPathNotFound == ERROR_PATH_NOT_FOUND);

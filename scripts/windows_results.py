@@ -1,0 +1,105 @@
+"""What scripts/test-windows.sh reads from a run of the Windows tests.
+
+    windows_results.py unstarted RESULTS.xml
+        prints a ctest -R pattern of the failed cases that Wine never started, when
+        every failed case is such a case; prints nothing otherwise.
+    windows_results.py summary WINDOWS_BUILD NATIVE_BUILD
+        prints how many store cases ran on both backends, and every case skipped on
+        Windows or under Wine with its reason.
+"""
+
+import glob
+import json
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as tree
+
+
+def failed_cases(results):
+    """The failed <testcase> elements of a ctest JUnit file."""
+    return [case for case in tree.parse(results).getroot().iter("testcase")
+            if case.get("status") == "fail" or case.find("failure") is not None]
+
+
+def ran(case):
+    """Whether a case's program started: a GoogleTest case that ran says
+    "[ RUN ]", a Qt Test program "Start testing"."""
+    output = case.findtext("system-out") or ""
+    return "[ RUN      ]" in output or "Start testing" in output
+
+
+def unstarted_pattern(results):
+    """Now and then Wine fails to start a test program at all: the case then fails
+    in a fraction of a second without a line of output. When every failed case is
+    such a case, the pattern that runs them again; None when any case ran and
+    failed, or none failed."""
+    failed = failed_cases(results)
+    if not failed or any(ran(case) for case in failed):
+        return None
+    return "^(" + "|".join(re.escape(case.get("name")) for case in failed) + ")$"
+
+
+def cases_of(build, program):
+    """Names of the ctest cases of one test program in a build; None when the
+    build has none (or is no build)."""
+    listing = subprocess.run(["ctest", "--test-dir", build, "--show-only=json-v1"],
+                             capture_output=True, text=True)
+    if listing.returncode != 0:
+        return None
+    names = set()
+    for test in json.loads(listing.stdout).get("tests", []):
+        if any(program in part for part in test.get("command", [])):
+            names.add(test["name"])
+    return names or None
+
+
+def shared_store_cases(windows, native):
+    """The line that says how many store cases ran on both backends."""
+    on_windows = cases_of(windows, "zimrel_store_tests")
+    on_posix = cases_of(native, "zimrel_store_tests")
+    windows_only = cases_of(windows, "zimrel_store_win32_tests") or set()
+    if not (on_windows and on_posix):
+        return "Store cases shared with the POSIX run: unknown (no native build with its tests)"
+    return (f"Store cases shared by the POSIX and the Windows run: {len(on_windows & on_posix)}"
+            f" (POSIX only: {len(on_posix - on_windows)},"
+            f" Windows only: {len(on_windows - on_posix) + len(windows_only)})")
+
+
+def skipped_cases(windows):
+    """Every case skipped on Windows or under Wine, as "name: reason"."""
+    skipped = []
+    # A GoogleTest case is a ctest case of its own.
+    for case in tree.parse(f"{windows}/results.xml").getroot().iter("testcase"):
+        if case.get("status") == "notrun" or case.find("skipped") is not None:
+            lines = (case.findtext("system-out") or "").splitlines()
+            reason = next((lines[i + 1] for i, line in enumerate(lines[:-1])
+                           if line.endswith(": Skipped")), "(no reason given)")
+            skipped.append(f"{case.get('name')}: {reason}")
+    # A Qt Test program reports "SKIP   : tst_x::case() reason" for each of its
+    # skipped cases, in its report file (ctest keeps only the start of the output).
+    for report in sorted(glob.glob(f"{windows}/tests/**/tst_*.txt", recursive=True)):
+        with open(report, encoding="utf-8", errors="replace") as lines:
+            skipped += [line[len("SKIP   : "):].rstrip() for line in lines
+                        if line.startswith("SKIP   : ")]
+    return skipped
+
+
+def main():
+    command, arguments = sys.argv[1], sys.argv[2:]
+    if command == "unstarted":
+        pattern = unstarted_pattern(arguments[0])
+        if pattern:
+            print(pattern)
+    elif command == "summary":
+        windows, native = arguments
+        print(shared_store_cases(windows, native))
+        print("Cases skipped on Windows or under Wine, with the reason:")
+        for line in skipped_cases(windows) or ["none"]:
+            print(f"  {line}")
+    else:
+        sys.exit(f"unknown command {command!r}: unstarted or summary")
+
+
+if __name__ == "__main__":
+    main()
