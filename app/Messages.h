@@ -19,6 +19,14 @@ inline constexpr char discardNewNote[] = "Weet u zeker dat u deze notitie wilt v
 // The note window.
 inline constexpr char saveFailed[] =
     "Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw";
+// Asked after a save on close or at the end failed (a read-only disk, say):
+// the user may leave the text, knowing it is lost, rather than be held.
+inline constexpr char closeWithoutSaving[] =
+    "De notitie kon niet worden opgeslagen. Wilt u het venster toch sluiten? Uw wijzigingen "
+    "gaan dan verloren.";
+inline constexpr char endWithoutSaving[] =
+    "De notitie kon niet worden opgeslagen. Wilt u Zimrel toch afsluiten? Uw wijzigingen gaan "
+    "dan verloren.";
 // The word in the title of a note that keeps what another program wrote into
 // a note while its window was open: "Plan (conflict 2026-12-15 18.30.05)".
 inline constexpr char otherVersion[] = "conflict";

@@ -56,7 +56,7 @@ void TForm3::loadNote()
     // would take minutes for a note of many megabytes.
     std::string text;
     try {
-        store::ReadNoteText(unit1::Path, Title, text, &loaded_);
+        store::ReadNoteFile(unit1::Path, Title, text, loaded_);
     } catch (const store::EInOutError &error) {
         // A note too large to open shows none of its lines: the lines read
         // before it was refused could alone take the text area as long as the
@@ -79,7 +79,7 @@ void TForm3::loadNote()
     holdNote(true);
 }
 
-bool TForm3::saveChanges(bool keepsNote)
+bool TForm3::saveChanges()
 {
     if (!holdsNote_ || !Memo1->document()->isModified())
         return true;
@@ -92,8 +92,7 @@ bool TForm3::saveChanges(bool keepsNote)
     try {
         // Nothing is asked: what another program wrote meanwhile is kept
         // beside the note, and the list rebuilt below shows it.
-        store::KeepOtherVersion(unit1::Path, Title, loaded_, app::messages::otherVersion);
-        store::WriteNoteFile(unit1::Path, Title, NoteNew, keepsNote ? &loaded_ : nullptr);
+        store::WriteNoteFile(unit1::Path, Title, NoteNew, loaded_, app::messages::otherVersion);
         Note = NoteNew;
         busy.restore();
         forms::ShowMessage(app::messages::noteSaved);
@@ -111,8 +110,8 @@ bool TForm3::saveChanges(bool keepsNote)
 void TForm3::FormClose(QObject *, forms::TCloseAction &CloseAction)
 {
     // A failed save keeps the window open with the text, so the user can try
-    // again or copy it away.
-    if (!saveChanges()) {
+    // again or copy it away, unless the user chooses to let the text go.
+    if (!saveChanges() && !letsTextGo(app::messages::closeWithoutSaving)) {
         CloseAction = forms::caNone;
         return;
     }
@@ -122,7 +121,21 @@ void TForm3::FormClose(QObject *, forms::TCloseAction &CloseAction)
 bool TForm3::canEnd()
 {
     // Another window may still refuse the ending: this one then goes on.
-    return saveChanges(true);
+    if (saveChanges())
+        return true;
+    if (!letsTextGo(app::messages::endWithoutSaving))
+        return false;
+    holdNote(false);
+    return true;
+}
+
+bool TForm3::letsTextGo(const char *question)
+{
+    // A save that fails for good (a disk that has turned read-only) must not
+    // hold the user for ever: asked, the user may leave the text, and is told
+    // that it is lost.
+    return forms::MessageDlg(question, forms::mtConfirmation, {forms::mbYes, forms::mbCancel})
+           == forms::mrYes;
 }
 
 void TForm3::Button1Click(QObject *)
@@ -133,14 +146,7 @@ void TForm3::Button1Click(QObject *)
         return;
     // What another program wrote meanwhile stays as a note of its own; where
     // it cannot be kept, the note stays too, as after any failed deletion.
-    bool othersKept = true;
-    try {
-        store::KeepOtherVersion(unit1::Path, Title, loaded_, app::messages::otherVersion);
-    } catch (const store::EInOutError &) {
-        othersKept = false;
-    }
-    if (othersKept)
-        store::DeleteNoteFile(unit1::Path, Title);
+    store::DeleteNoteFile(unit1::Path, Title, loaded_, app::messages::otherVersion);
     // The text goes with the note: the closing that follows saves nothing.
     holdNote(false);
     Close();

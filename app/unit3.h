@@ -32,10 +32,11 @@ public:
 private:
     // Writes a changed text back, with the message that says so and the note
     // list rebuilt; on failure says so and answers false. No text to keep (none
-    // loaded, or the note deleted) and no change both answer true. A window
-    // that goes on holding the note after saving it (`keepsNote`) takes what
-    // it wrote as the loaded file.
-    bool saveChanges(bool keepsNote = false);
+    // loaded, or the note deleted) and no change both answer true. What it
+    // wrote becomes the loaded file, for a window that goes on holding the note.
+    bool saveChanges();
+    // After a failed save: asks `question`, whether to leave the text unsaved.
+    bool letsTextGo(const char *question);
     void holdNote(bool holds);
 
     // The note's file as it was loaded: what another program wrote into it

@@ -8,6 +8,7 @@
 #include "RatioReporter.h"
 
 #include "app/LargePages.h"
+#include "store/NoteReading.h"
 #include "store/NoteStore.h"
 
 #include <benchmark/benchmark.h>
@@ -128,39 +129,51 @@ void ReadLargeNote(benchmark::State &state)
 {
     ScratchFolder scratch("read");
     const std::string text = largeNoteText();
-    store::WriteNoteFile(scratch.folder(), "groot", text);
+    store::WriteNoteFile(scratch.folder(), "groot", text, store::overWhateverIsThere);
     store::NoteStamp stamp;
     for (auto _ : state) {
         std::string loaded;
-        loaded.reserve(text.size());
-        store::ReadNoteFile(
-            scratch.folder(), "groot",
-            [&loaded](std::string_view line) { loaded.append(line).append("\r\n"); },
-            state.range(0) != 0 ? &stamp : nullptr);
+        if (state.range(0) != 0)
+            store::ReadNoteFile(scratch.folder(), "groot", loaded, stamp);
+        else
+            store::ReadNoteText(scratch.folder(), "groot", loaded);
         benchmark::DoNotOptimize(loaded);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(ReadLargeNote)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Argument 1: as the note window saves on close, against the stamp of what it
+// loaded (the file replaced is compared with it); 0: over whatever is there.
 void WriteLargeNote(benchmark::State &state)
 {
     ScratchFolder scratch("write");
     const std::string text = largeNoteText();
-    for (auto _ : state)
-        store::WriteNoteFile(scratch.folder(), "groot", text);
+    store::WriteNoteFile(scratch.folder(), "groot", text, store::overWhateverIsThere);
+    store::NoteStamp stamp;
+    std::string loaded;
+    store::ReadNoteFile(scratch.folder(), "groot", loaded, stamp);
+    for (auto _ : state) {
+        if (state.range(0) != 0)
+            store::WriteNoteFile(scratch.folder(), "groot", text, stamp, "conflict");
+        else
+            store::WriteNoteFile(scratch.folder(), "groot", text, store::overWhateverIsThere);
+    }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(WriteLargeNote)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteLargeNote)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Deleting a note: each round a small note is saved (not timed) and deleted.
 void DeleteNote(benchmark::State &state)
 {
     ScratchFolder scratch("delete");
     for (auto _ : state) {
-        store::WriteNoteFile(scratch.folder(), "weg", "tekst");
+        store::WriteNoteFile(scratch.folder(), "weg", "tekst", store::overWhateverIsThere);
+        store::NoteStamp stamp;
+        std::string loaded;
+        store::ReadNoteFile(scratch.folder(), "weg", loaded, stamp);
         const auto start = std::chrono::steady_clock::now();
-        store::DeleteNoteFile(scratch.folder(), "weg");
+        store::DeleteNoteFile(scratch.folder(), "weg", stamp, "conflict");
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
@@ -183,7 +196,7 @@ void SaveInOneFolder(benchmark::State &state)
     }
     const std::string text = "boodschappen\r\nbrood\r\nmelk\r\n";
     for (auto _ : state)
-        store::WriteNoteFile(scratch->folder(), "bewaard", text);
+        store::WriteNoteFile(scratch->folder(), "bewaard", text, store::overWhateverIsThere);
     // The folder of many notes is shared with the listing's benchmarks.
     fs::remove(scratch->path() / "bewaard.txt");
 }

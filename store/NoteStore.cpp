@@ -1,9 +1,12 @@
 #include "store/NoteStore.h"
 
+#include "store/NoteReading.h"
+
 #include "store/EInOutError.h"
 #include "store/FolderWalk.h"
 #include "store/core/ByteDigest.h"
 #include "store/core/LineSplitter.h"
+#include "store/core/NameFit.h"
 #include "store/core/NoteCost.h"
 #include "store/core/NoteNames.h"
 #include "store/os/Os.h"
@@ -108,22 +111,6 @@ auto asStoreError(Operation &&operation) -> decltype(operation())
     }
 }
 
-NoteStamp noteStampOf(const os::FileStamp &file, std::uint64_t digest)
-{
-    return NoteStamp{true,      file.id.volume, file.id.fileHigh, file.id.fileLow,
-                     file.size, file.modified,  file.changed,     digest};
-}
-
-// Whether `path` is still the very file of `loaded`, untouched: one look at it.
-bool isSameFile(const NoteStamp &loaded, const std::string &path)
-{
-    os::FileStamp now;
-    return loaded.fileKnown && os::stampFile(path, now)
-           && now
-                  == os::FileStamp{os::FolderId{loaded.volume, loaded.fileHigh, loaded.fileLow},
-                                   loaded.size, loaded.modified, loaded.changed};
-}
-
 // The date and time in a note's title: no colons, which Windows refuses in a
 // file name.
 std::string localTimeText()
@@ -139,10 +126,6 @@ std::string localTimeText()
     std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
     return text;
 }
-
-// Never reached in practice: it takes that many kept versions of one note
-// within the same second.
-constexpr int kMaxVersionsPerSecond = 1000;
 
 std::string notesFolder()
 {
@@ -169,10 +152,97 @@ std::string NoteFileName(const std::string &folder, const std::string &title)
     return asStoreError([&] { return folder + title + std::string(core::kNoteExtension); });
 }
 
+// The store's own look inside a stamp.
+struct StampAccess {
+    static void set(NoteStamp &stamp, const os::FileStamp &file, std::uint64_t digest, bool link)
+    {
+        stamp.known_ = true;
+        stamp.link_ = link;
+        stamp.volume_ = file.id.volume;
+        stamp.fileHigh_ = file.id.fileHigh;
+        stamp.fileLow_ = file.id.fileLow;
+        stamp.size_ = file.size;
+        stamp.modified_ = file.modified;
+        stamp.changed_ = file.changed;
+        stamp.digest_ = digest;
+    }
+
+    static bool isLink(const NoteStamp &stamp) { return stamp.link_; }
+
+    // Whether the file met is the version of `loaded`. An untouched file says
+    // so by its stamp alone (a single look); a moved one, whose change time
+    // moved with it, and any other by its bytes, read only where the sizes
+    // agree: times alone say little (a synchronising program may write the
+    // same bytes again), and a file of another size, however heavy, holds
+    // other bytes.
+    static bool isLoaded(const NoteStamp &loaded, const os::FileStamp &now, bool movedSince,
+                         const std::function<void(const os::Guard::BlockSink &)> &readBytes)
+    {
+        if (!loaded.known_)
+            return false;
+        if (!movedSince
+            && now
+                   == os::FileStamp{os::FolderId{loaded.volume_, loaded.fileHigh_, loaded.fileLow_},
+                                    loaded.size_, loaded.modified_, loaded.changed_})
+            return true;
+        if (now.size != loaded.size_)
+            return false;
+        core::ByteDigest digest;
+        readBytes([&digest](std::string_view block) { digest.add(block); });
+        return digest.value() == loaded.digest_;
+    }
+};
+
 namespace {
 
-// ReadNoteFile, telling `onOpened` the size of the file it opened before any
-// of its bytes are split into lines (an empty file tells nothing).
+// The title of the version of `title` kept at try `attempt`: "<title> (<label>
+// <time>)", " 2", " 3" ... before the closing bracket from the second try on,
+// the title's last name shortened where the file name would not fit.
+std::string keptTitle(const std::string &title, std::string_view label, const std::string &time,
+                      int attempt)
+{
+    const std::size_t nameStart = title.find_last_of("\\/") + 1;
+    const std::string tail = " (" + std::string(label) + ' ' + time
+                             + (attempt == 1 ? "" : ' ' + std::to_string(attempt)) + ')';
+    std::string name = core::fittedName(title.substr(nameStart), tail,
+                                        core::kMaxNameBytes - core::kNoteExtension.size());
+    return title.substr(0, nameStart) + name;
+}
+
+// Never reached in practice: it takes that many kept versions of one note
+// within the same second.
+constexpr int kMaxVersionsPerSecond = 1000;
+
+// The guard of a save or delete of the note `title` read as `loaded`; the
+// titles of the kept names it hands out go to `keptTitles` (try 1 first).
+os::Guard guardFor(const NoteStamp &loaded, const std::string &title, std::string_view label,
+                   std::vector<std::string> &keptTitles)
+{
+    os::Guard guard;
+    guard.followLink = StampAccess::isLink(loaded);
+    guard.isLoaded = [&loaded](const os::FileStamp &now, bool movedSince,
+                               const std::function<void(const os::Guard::BlockSink &)> &read) {
+        return StampAccess::isLoaded(loaded, now, movedSince, read);
+    };
+    guard.keptName = [&keptTitles, title, label = std::string(label),
+                      time = localTimeText()](int attempt) {
+        while (keptTitles.size() < std::size_t(attempt))
+            keptTitles.push_back(keptTitle(title, label, time, int(keptTitles.size()) + 1));
+        const std::string &kept = keptTitles[std::size_t(attempt) - 1];
+        return kept.substr(kept.find_last_of("\\/") + 1) + std::string(core::kNoteExtension);
+    };
+    guard.attempts = kMaxVersionsPerSecond;
+    return guard;
+}
+
+std::string keptTitleOf(int attempt, const std::vector<std::string> &keptTitles)
+{
+    return attempt == 0 ? std::string() : keptTitles.at(std::size_t(attempt) - 1);
+}
+
+// ReadNoteLines, setting `loaded` where given and telling `onOpened` the size
+// of the file it opened before any of its bytes are split into lines (an
+// empty file tells nothing).
 void readNote(const std::string &folder, const std::string &title, const LineSink &onLine,
               NoteStamp *loaded, const std::function<void(std::uint64_t size)> &onOpened)
 {
@@ -197,8 +267,10 @@ void readNote(const std::string &folder, const std::string &title, const LineSin
         core::ByteDigest digest;
         os::FileStamp file;
         bool opened = false;
+        const std::string path = resolveNoteFile(folder, title);
+        const bool link = loaded != nullptr && os::isLink(path);
         os::readFile(
-            resolveNoteFile(folder, title), core::kMaxNoteWeight,
+            path, core::kMaxNoteWeight,
             [&](std::string_view block) {
                 if (!opened && onOpened)
                     onOpened(file.size);
@@ -212,7 +284,7 @@ void readNote(const std::string &folder, const std::string &title, const LineSin
             &file);
         splitter.finish();
         if (loaded != nullptr)
-            *loaded = noteStampOf(file, digest.value());
+            StampAccess::set(*loaded, file, digest.value(), link);
     } catch (const std::bad_alloc &) {
         if (inSink)
             throw;
@@ -220,16 +292,8 @@ void readNote(const std::string &folder, const std::string &title, const LineSin
     }
 }
 
-} // namespace
-
-void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine,
-                  NoteStamp *loaded)
-{
-    readNote(folder, title, onLine, loaded, nullptr);
-}
-
-void ReadNoteText(const std::string &folder, const std::string &title, std::string &text,
-                  NoteStamp *loaded)
+void readText(const std::string &folder, const std::string &title, std::string &text,
+              NoteStamp *loaded)
 {
     text.clear();
     asStoreError([&] {
@@ -249,84 +313,73 @@ void ReadNoteText(const std::string &folder, const std::string &title, std::stri
     });
 }
 
+// The text as a note file holds it: followed by CR LF, unless it ends in CR LF
+// already (a loaded text does: adding another at every save would make the
+// note grow by an empty line each time it is saved).
+std::array<std::string_view, 2> fileParts(std::string_view text)
+{
+    return {text, text.ends_with(kLineEnd) ? std::string_view() : kLineEnd};
+}
+
+} // namespace
+
+void ReadNoteLines(const std::string &folder, const std::string &title, const LineSink &onLine)
+{
+    readNote(folder, title, onLine, nullptr, nullptr);
+}
+
+void ReadNoteText(const std::string &folder, const std::string &title, std::string &text)
+{
+    readText(folder, title, text, nullptr);
+}
+
+void ReadNoteFile(const std::string &folder, const std::string &title, std::string &text,
+                  NoteStamp &loaded)
+{
+    NoteStamp read;
+    readText(folder, title, text, &read);
+    loaded = read;
+}
+
+std::string WriteNoteFile(const std::string &folder, const std::string &title,
+                          std::string_view text, NoteStamp &loaded, std::string_view label)
+{
+    return asStoreError([&] {
+        requireValidTitle(title);
+        createNotesFolder(folder);
+        const std::array<std::string_view, 2> parts = fileParts(text);
+        std::vector<std::string> keptTitles;
+        const os::Guard guard = guardFor(loaded, title, label, keptTitles);
+        os::FileStamp written;
+        const int kept = os::replaceFile(resolveNoteFile(folder, title), parts, guard, &written);
+        core::ByteDigest digest;
+        for (std::string_view part : parts)
+            digest.add(part);
+        StampAccess::set(loaded, written, digest.value(), guard.followLink);
+        return keptTitleOf(kept, keptTitles);
+    });
+}
+
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text,
-                   NoteStamp *written)
+                   OverWhateverIsThere)
 {
     asStoreError([&] {
         requireValidTitle(title);
         createNotesFolder(folder);
-        // A loaded text already ends in CR LF; adding another at every save would
-        // make the note grow by an empty line each time it is saved.
-        const std::string_view ending = text.ends_with(kLineEnd) ? std::string_view() : kLineEnd;
-        const std::array<std::string_view, 2> parts{text, ending};
-        os::replaceFile(resolveNoteFile(folder, title), parts);
-        if (written != nullptr) {
-            core::ByteDigest digest;
-            for (std::string_view part : parts)
-                digest.add(part);
-            *written = NoteStamp{};
-            written->digest = digest.value();
-        }
+        os::Guard guard;
+        guard.overAnything = true;
+        os::replaceFile(resolveNoteFile(folder, title), fileParts(text), guard);
     });
 }
 
-std::string KeepOtherVersion(const std::string &folder, const std::string &title, NoteStamp &loaded,
-                             std::string_view label)
+std::string DeleteNoteFile(const std::string &folder, const std::string &title,
+                           const NoteStamp &loaded, std::string_view label)
 {
-    return asStoreError([&]() -> std::string {
+    return asStoreError([&] {
         requireValidTitle(title);
-        const std::string exact = core::notePath(folder, title, os::kNameRules);
-        if (isSameFile(loaded, exact))
-            return {};
-        const std::string path = resolveNoteFile(folder, title);
-        if (path != exact && isSameFile(loaded, path))
-            return {};
-
-        // Times alone say little (a synchronising program may write the same
-        // bytes again): only other bytes are another version.
-        std::string bytes;
-        core::ByteDigest digest;
-        os::FileStamp file;
-        try {
-            os::readFile(
-                path, core::kMaxNoteWeight,
-                [&bytes, &digest](std::string_view block) {
-                    digest.add(block);
-                    bytes.append(block);
-                },
-                &file);
-        } catch (const EInOutError &error) {
-            // The file or its folder is gone: there is nothing to keep.
-            if (error.code() == int(IoError::FileNotFound)
-                || error.code() == int(IoError::InvalidFilename))
-                return {};
-            throw;
-        }
-        const NoteStamp current = noteStampOf(file, digest.value());
-        if (current.digest == loaded.digest) {
-            loaded = current;
-            return {};
-        }
-
-        const std::string stem = title + " (" + std::string(label) + ' ' + localTimeText();
-        const std::array<std::string_view, 1> parts{bytes};
-        for (int version = 1; version <= kMaxVersionsPerSecond; ++version) {
-            std::string kept = stem + (version == 1 ? "" : ' ' + std::to_string(version)) + ')';
-            requireValidTitle(kept);
-            if (os::createFile(core::notePath(folder, kept, os::kNameRules), parts, path)) {
-                loaded = current;
-                return kept;
-            }
-        }
-        throw EInOutError(IoError::AccessDenied);
-    });
-}
-
-void DeleteNoteFile(const std::string &folder, const std::string &title)
-{
-    asStoreError([&] {
-        requireValidTitle(title);
-        os::deleteFile(resolveNoteFile(folder, title));
+        std::vector<std::string> keptTitles;
+        const os::Guard guard = guardFor(loaded, title, label, keptTitles);
+        return keptTitleOf(os::deleteFile(resolveNoteFile(folder, title), guard), keptTitles);
     });
 }
 

@@ -4,7 +4,6 @@
 #include "store/core/NoteCost.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,45 +41,51 @@ NoteTitles ListNoteTitles(const std::string &folder);
 // folder + title + ".txt", for showing and remembering; it checks nothing.
 std::string NoteFileName(const std::string &folder, const std::string &title);
 
-// What a read of a note found: which file, its size and times (nothing is
-// read for them: they come with opening it), and a digest of every byte read.
-// KeepOtherVersion compares it with the file as it stands before the note is
-// written over or deleted. Only the store looks inside.
-struct NoteStamp {
-    bool fileKnown = false; // false: only the bytes are known (after a save)
-    std::uint64_t volume = 0;
-    std::uint64_t fileHigh = 0;
-    std::uint64_t fileLow = 0;
-    std::uint64_t size = 0;
-    std::int64_t modified = 0;
-    std::int64_t changed = 0;
-    std::uint64_t digest = 0;
+// What a read of a note found, for the save or the delete that follows it to
+// tell the loaded version from another program's: which file, its size and
+// times, a digest of its bytes, and whether the note's name was a symbolic
+// link. Only the store looks inside. A stamp of nothing loaded (as made) takes
+// every file met at the note's name for another program's version.
+class NoteStamp {
+public:
+    NoteStamp() = default;
+
+private:
+    friend struct StampAccess;
+    bool known_ = false; // a version was read or written
+    bool link_ = false;  // the note's name was a symbolic link then
+    std::uint64_t volume_ = 0;
+    std::uint64_t fileHigh_ = 0;
+    std::uint64_t fileLow_ = 0;
+    std::uint64_t size_ = 0;
+    std::int64_t modified_ = 0;
+    std::int64_t changed_ = 0;
+    std::uint64_t digest_ = 0;
 };
 
-// Reads the note `title`, handing every line (without its line end: CR LF, LF or
-// CR) to `onLine` as soon as it is read; every other byte is text. A view passed
-// to `onLine` is valid during that call only. Where the file system tells
-// letter case apart, the title also opens its file with the extension in
-// another case (Report.TXT). Only a plain file is read: a folder, a device or a
-// pipe named like a note is refused with AccessDenied. Only a note that the
-// note window can open in reasonable time and memory is read, one that weighs
-// no more than core::kMaxNoteWeight in bytes, lines and its longest line
-// (core/NoteCost.h): a heavier one is refused with NotEnoughMemory, a file of
-// more than kMaxNoteWeight bytes before a line is handed over, any other
-// before the first line that makes it too heavy. Throws EInOutError; lines
-// already handed over stay. When `loaded` is given, a read that succeeds sets
-// it to the stamp of what was read.
-using LineSink = std::function<void(std::string_view line)>;
-void ReadNoteFile(const std::string &folder, const std::string &title, const LineSink &onLine,
-                  NoteStamp *loaded = nullptr);
-
 // The loaded text of the note `title`, as the note window holds it: every line
-// that ReadNoteFile hands over, followed by CR LF, into `text` (emptied first).
-// Read as ReadNoteFile reads it, with its limits and errors; on a failure
-// `text` holds the lines read before it. Room for the whole text is taken at
-// once, from the size of the file that was opened.
-void ReadNoteText(const std::string &folder, const std::string &title, std::string &text,
-                  NoteStamp *loaded = nullptr);
+// of the file (a line ends at CR LF, LF or CR; every other byte is text,
+// unchanged) followed by CR LF, into `text` (emptied first), and the stamp of
+// what was read into `loaded`. Where the file system tells letter case apart,
+// the title also opens its file with the extension in another case
+// (Report.TXT). Only a plain file is read: a folder, a device or a pipe named
+// like a note is refused with AccessDenied. Only a note that the note window
+// can open in reasonable time and memory is read, one that weighs no more
+// than core::kMaxNoteWeight in bytes, lines and its longest line
+// (core/NoteCost.h): a heavier one is refused with NotEnoughMemory, a file of
+// more than kMaxNoteWeight bytes before a line is read, any other at the first
+// line that makes it too heavy. Throws EInOutError; on a failure `text` holds
+// the lines read before it and `loaded` is unchanged. Room for the whole text
+// is taken at once, from the size of the file that was opened.
+void ReadNoteFile(const std::string &folder, const std::string &title, std::string &text,
+                  NoteStamp &loaded);
+
+// Where a caller writes a note over whatever file has its title (a new note
+// that takes an existing note's title): nothing there is kept.
+struct OverWhateverIsThere {
+    explicit OverWhateverIsThere() = default;
+};
+inline constexpr OverWhateverIsThere overWhateverIsThere{};
 
 // Stores `text` as the note `title`, creating `folder` (one level) if needed.
 // When `folder` is the notes folder in the user's data folder (no "localappdata"
@@ -89,36 +94,36 @@ void ReadNoteText(const std::string &folder, const std::string &title, std::stri
 // already. The new text goes to a temporary file that replaces the note only
 // when complete: on any failure the old file stays exactly as it was, and a
 // kill leaves no more than a hidden temporary file that the next run of the
-// program removes at its first save into that folder. The note keeps its
-// owner, group, who may read and write it, and its other names (hard links);
-// where a new file cannot, the text is written into the note itself, its old
-// bytes kept in a copy beside it until the new ones are on disk. A read-only
-// note (without a write bit: for root too) or one in use by another program is
-// refused with AccessDenied. Throws
-// EInOutError. When `written` is given, a save that succeeds sets it to a stamp
-// of the bytes written, for a holder that keeps the note after saving it (the
-// file itself is then compared by its bytes).
+// program removes at its first save into that folder. The note keeps its owner, group, who may read
+// and write it, and its other names (hard links); where a new file cannot, the text is written into
+// the note itself, its old bytes kept in a copy beside it until the new ones are on disk. A
+// read-only note (without a write bit: for root too) or one in use by another program is refused
+// with AccessDenied. A note that was a symbolic link when loaded stays one, and its final target
+// gets the text; a link met where none was loaded is never followed.
+//
+// Whatever file the text takes the place of is compared with `loaded`: when
+// another program wrote it since (other bytes, or a link where none was), it
+// is kept as a note of its own beside the note, "<title> (<label>
+// YYYY-MM-DD HH.MM.SS)" in local time (" 2", " 3" ... after the time where that
+// note exists already: nothing is ever written over; the title's last name is
+// shortened where the whole would not fit in a file name), and its title is
+// returned; an empty string when nothing was kept. The file is compared as it
+// is taken away from the note's name, in the same step where the system can
+// (docs/saving.md), so that no write of another program in between is lost.
+// A save that succeeds sets `loaded` to what it wrote: the window that goes on
+// holding the note meets its own save as no change. Throws EInOutError.
+std::string WriteNoteFile(const std::string &folder, const std::string &title,
+                          std::string_view text, NoteStamp &loaded, std::string_view label);
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text,
-                   NoteStamp *written = nullptr);
+                   OverWhateverIsThere);
 
-// Before the note `title`, read as `loaded`, is written over or deleted: when
-// another program has changed its file since (another file, size or time, and
-// then other bytes), those bytes are kept as a note of their own beside it,
-// "<title> (<label> YYYY-MM-DD HH.MM.SS)" in local time (" 2", " 3" ... after
-// the time where that note exists already: nothing is ever written over),
-// made as safely as a save makes a note and with the note's access. `loaded`
-// then describes what is kept, so that a second call keeps it no second time.
-// Returns the new note's title, or an empty string when there was nothing to
-// keep: the same file, the same bytes, or no file any more. An unchanged file
-// costs one look at the file (a single stat on POSIX) and nothing else.
-// Throws EInOutError when the other bytes cannot be read or kept; the caller
-// must then not write over or delete the note.
-std::string KeepOtherVersion(const std::string &folder, const std::string &title, NoteStamp &loaded,
-                             std::string_view label);
-
-// Deletes the note `title`; a failure of the deletion itself is ignored, and a
-// read-only note stays. Throws EInOutError (InvalidFilename) only for a
-// refused title.
-void DeleteNoteFile(const std::string &folder, const std::string &title);
+// Deletes the note `title`, read as `loaded`: a file that another program
+// wrote since is kept as WriteNoteFile keeps it, and its title returned (empty
+// when nothing was kept). A failure of the deletion itself is ignored, and a
+// read-only note stays; where another program's version cannot be kept, the
+// note stays too. Throws EInOutError (InvalidFilename) only for a refused
+// title.
+std::string DeleteNoteFile(const std::string &folder, const std::string &title,
+                           const NoteStamp &loaded, std::string_view label);
 
 } // namespace store

@@ -138,14 +138,45 @@ bool stampFile(const std::string &path, FileStamp &stamp) noexcept;
 void readFile(const std::string &path, std::uint64_t maxBytes,
               const std::function<void(std::string_view)> &onBlock, FileStamp *stamp = nullptr);
 
+// What a save or a delete holds the file at a note's name against, and how it
+// keeps another program's version met there: taken away from the note's name
+// (swapped out by the save, moved aside by the delete) and, unless it is the
+// version the caller loaded, given a name of its own beside the note.
+struct Guard {
+    // Writes over whatever is there: nothing is compared or kept, and a link
+    // at the note's name is followed to its final target.
+    bool overAnything = false;
+    // The note was a symbolic link when loaded: its final target is the note.
+    // Otherwise a link met at the note's name is another program's change: it
+    // is never followed, and is kept as it is, under the kept name.
+    bool followLink = false;
+    // Whether the file met is the version the caller loaded. `now` is its
+    // stamp; `movedSince` says that it has been moved since the stamp was
+    // taken (its change time moved with it: only the bytes can tell);
+    // `readBytes` hands its bytes to a sink, in blocks, when asked (it throws
+    // EInOutError where they cannot be read).
+    using BlockSink = std::function<void(std::string_view)>;
+    std::function<bool(const FileStamp &now, bool movedSince,
+                       const std::function<void(const BlockSink &)> &readBytes)>
+        isLoaded;
+    // The name, within the note's folder, of the kept version at try 1, 2, ...
+    std::function<std::string(int attempt)> keptName;
+    // How many names keptName may be asked for.
+    int attempts = 1;
+};
+
 // Makes the file at `path` hold exactly the concatenation of `parts`, replacing
-// it in one step:
+// it in one step, and keeps what it replaces where `guard` says it is another
+// program's version. Returns the try of guard.keptName that was kept, 0 when
+// nothing was. docs/saving.md gives every step:
 // - the bytes go to a new temporary file in the same folder, are flushed to
 //   disk, and only then does the temporary file take the place of `path`
-//   (rename, or ReplaceFileW/MoveFileExW with write-through). Where the system
-//   can, the file has no name until it is complete (Linux O_TMPFILE), so that a
-//   killed save leaves nothing; otherwise its name is one the note listing never
-//   shows (it begins with a dot and does not end in ".txt");
+//   (Linux: renameat2 exchanging the two, which leaves the replaced file at
+//   hand to compare, or a rename where the file system cannot exchange;
+//   Windows: ReplaceFileW with a backup name). Where the system can, the file
+//   has no name until it is complete (Linux O_TMPFILE), so that a killed save
+//   leaves nothing; otherwise its name is one the note listing never shows (it
+//   begins with a dot and does not end in ".txt");
 // - before that, at the first save into the folder in each process (the folder
 //   is read for it, which in a folder of many notes costs more than the save),
 //   temporary files of earlier saves that a kill or a power cut left behind are
@@ -160,41 +191,41 @@ void readFile(const std::string &path, std::uint64_t maxBytes,
 //   all of that (another user's file, a second hard link, an attribute that
 //   needs a privilege), the bytes are written into the file itself instead
 //   (POSIX): a copy of its old bytes beside it, flushed to disk first, keeps
-//   the old text whole until the new one is on disk and is removed after; a
-//   failure part-way puts the old bytes back. The copy is named after the
-//   note with "~" before ".txt", so that after a crash part-way the listing
-//   shows it, and gets that name only once its bytes are on disk. Such a copy
-//   that a crash left is removed by the next save of the note when it holds
-//   what the note holds, and stays when it differs. A file that is a
-//   symbolic link stays a link and its final target gets the bytes;
-// - when it returns, the new bytes and the new name are on disk (POSIX: the
-//   folder is flushed; docs/saving.md gives every step);
+//   the old text whole until the new one is on disk and is removed after (or
+//   kept, as another program's version); a failure part-way puts the old bytes
+//   back. The copy is named after the note with "~" before ".txt", so that
+//   after a crash part-way the listing shows it, and gets that name only once
+//   its bytes are on disk. Such a copy that a crash left is removed by the next
+//   save of the note when it holds what the note holds, and stays when it
+//   differs;
+// - when it returns, the new bytes, the new name and the kept version are on
+//   disk;
 // - an existing file that may not be written is refused with AccessDenied and stays
 //   untouched: read-only (no write bit on POSIX, for root as well), in use
 //   (POSIX: a lease that another program does not give up within a second), or
 //   one that must be written in place but may not be read;
 // - a missing folder on the way gives InvalidFilename; a full disk, a quota or
 //   a file size limit, or a write that stores fewer bytes than asked gives
-//   DiskFull.
+//   DiskFull; no free kept name AccessDenied.
 // On every failure the file at `path` stays exactly as it was and no temporary
-// file is left behind. Throws EInOutError.
-void replaceFile(const std::string &path, std::span<const std::string_view> parts);
+// file is left behind. Throws EInOutError. When `written` is given, a save
+// that succeeds sets it to the stamp of the new file.
+int replaceFile(const std::string &path, std::span<const std::string_view> parts,
+                const Guard &guard, FileStamp *written = nullptr);
 
-// Creates the file at `path` holding exactly the concatenation of `parts`, in
-// the same safe way as replaceFile (complete and flushed before it gets its
-// name), but never in the place of anything: false, with nothing created, when
-// something exists at `path` already. It gets the access of the file at
-// `accessOf` (as replaceFile keeps it), where that file exists. A missing
-// folder on the way gives InvalidFilename, a full disk DiskFull. Throws
-// EInOutError.
-bool createFile(const std::string &path, std::span<const std::string_view> parts,
-                const std::string &accessOf);
+// Deletes the file at `path`: it is moved aside from the note's name in one
+// step, compared as replaceFile compares what it replaces, and removed, or
+// kept under guard.keptName where it is another program's version. Returns
+// the try that was kept, 0 when nothing was. The outcome is otherwise
+// ignored: a missing, read-only or busy file stays as it is (POSIX would let a
+// read-only file go along with its folder's permission, and root any file; a
+// file without a write bit is kept as Windows keeps a read-only file), and so
+// does one whose other version cannot be kept. The deletion is on disk when
+// it returns. Never throws.
+int deleteFile(const std::string &path, const Guard &guard) noexcept;
 
-// Deletes the file at `path`. The outcome is ignored: a missing, read-only or
-// busy file stays as it is (POSIX would let a read-only file go along with its
-// folder's permission, and root any file; a file without a write bit is kept
-// as Windows keeps a read-only file). On POSIX the deletion is on disk when it
-// returns (the folder is flushed). Never throws.
-void deleteFile(const std::string &path) noexcept;
+// Whether `path` itself is a symbolic link (POSIX) or another reparse point
+// (Windows). Never throws.
+bool isLink(const std::string &path) noexcept;
 
 } // namespace store::os

@@ -2,9 +2,12 @@
 #include "store/os/Os.h"
 
 #include "store/EInOutError.h"
+#include "store/core/NameFit.h"
 #include "store/os/PosixErrors.h"
+#include "store/os/PosixSaveWay.h"
 #include "store/os/PosixStamp.h"
 #include "store/os/PosixTempNames.h"
+#include "store/os/StepSeam.h"
 
 #include <attr/error_context.h>
 #include <attr/libattr.h>
@@ -277,10 +280,12 @@ public:
         return fd_.get();
     }
 
-    // Flushes the bytes, puts the file in the place of `name` and flushes the
-    // folder, which makes the new name durable. A nameless file first gets a
-    // name of ours beside it: link() cannot replace a file, rename() can.
-    void commitAs(const std::string &name, const std::string &errorPath)
+    // Flushes the bytes, gives a nameless file a hidden name of ours and closes
+    // it, keeping a second descriptor in `spare` (for the stamp of what was
+    // written, and for syncfs where the folder cannot be flushed itself).
+    // Returns the hidden name, which the file keeps until commit() says that
+    // it has taken a note's place.
+    const std::string &closeNamed(FileDescriptor &spare, const std::string &errorPath)
     {
 #ifndef ZIMREL_PLANTED_FAULT // tests/store/crash: the broken variant leaves this flush out
         if (::fsync(fd_.get()) != 0)
@@ -288,18 +293,19 @@ public:
 #endif
         if (name_.empty())
             giveName(errorPath);
+        spare.reset(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+        if (!spare.isOpen())
+            throwForErrno(errno, errorPath);
         // Closed before it takes the note's place, so that an error only the
-        // close reports leaves the note as it was; a folder that cannot be
-        // flushed itself keeps a second descriptor for syncfs (Folder::flush).
-        FileDescriptor spare;
-        if (!folder_.listable())
-            spare.reset(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+        // close reports leaves the note as it was.
         if (fd_.close() != 0)
             throwForErrno(errno, errorPath);
-        if (::renameat(dir_, name_.c_str(), dir_, name.c_str()) != 0)
-            throwForErrno(errno, errorPath);
+        return name_;
+    }
+
+    void commit()
+    {
         committed_ = true;
-        folder_.flush(spare.get());
     }
 
     // Flushes the bytes and gives the file the name `name` in its folder unless
@@ -325,17 +331,6 @@ public:
             ::unlinkat(dir_, name_.c_str(), 0);
             name_.clear();
         }
-        return true;
-    }
-
-    // link(), then the folder flushed (the new name durable) and the file closed.
-    bool commitAsNew(const std::string &name, const std::string &errorPath)
-    {
-        if (!link(name, errorPath))
-            return false;
-        folder_.flush(fd_.get());
-        if (fd_.close() != 0)
-            throwForErrno(errno, errorPath);
         return true;
     }
 
@@ -469,7 +464,6 @@ constexpr int kMaxCopies = 100;
 // taken, shortened where needed to fit a name's 255 bytes.
 std::string copyName(const std::string &noteName, int attempt)
 {
-    constexpr std::size_t kMaxName = 255;
     std::string stem = noteName;
     std::string extension;
     if (stem.size() >= 4 && ::strncasecmp(stem.c_str() + stem.size() - 4, ".txt", 4) == 0) {
@@ -477,15 +471,7 @@ std::string copyName(const std::string &noteName, int attempt)
         stem.resize(stem.size() - 4);
     }
     const std::string mark = attempt == 1 ? "~" : '~' + std::to_string(attempt);
-    // Cut where a character begins, not within its UTF-8 bytes.
-    while (!stem.empty() && stem.size() + mark.size() + extension.size() > kMaxName) {
-        do
-            stem.pop_back();
-        while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80);
-        if (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0x80) != 0)
-            stem.pop_back();
-    }
-    return stem + mark + extension;
+    return core::fittedName(std::move(stem), mark + extension);
 }
 
 // Whether the files `a` and `b` in `dir` hold the same bytes; false where
@@ -568,6 +554,7 @@ public:
 
     int fd() const { return file_.fd(); }
     off_t size() const { return size_; }
+    const std::string &name() const { return name_; }
     // Where the note could not be given back its old bytes, the copy stays.
     void keep() { kept_ = true; }
 
@@ -585,16 +572,71 @@ void flushFile(int fd, const std::string &errorPath)
         throwForErrno(errno, errorPath);
 }
 
+// Hands all of `fd` (from its start) to `sink`, in large blocks.
+void readAll(int fd, const Guard::BlockSink &sink, const std::string &errorPath)
+{
+    std::vector<char> buffer(kReadBlock);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throwForErrno(errno, errorPath);
+        if (got == 0)
+            return;
+        sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        at += got;
+    }
+}
+
+// Where the file system has no RENAME_EXCHANGE or RENAME_NOREPLACE (FUSE and
+// network file systems, older kernels), renameat2 says so with one of these.
+bool cannotExchange(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// Gives the file `from` in the folder the first free name that guard.keptName
+// hands out: a second name (`move` false: the file stays at `from` too) or its
+// only one. Never in the place of another file. Returns the try that was
+// free; AccessDenied where none was.
+int keepUnder(const Folder &folder, const std::string &from, const Guard &guard, bool move,
+              const std::string &errorPath)
+{
+    const int dir = folder.fd();
+    for (int attempt = 1; attempt <= guard.attempts; ++attempt) {
+        const std::string name = guard.keptName(attempt);
+        int result = move ? ::renameat2(dir, from.c_str(), dir, name.c_str(), RENAME_NOREPLACE)
+                          : ::linkat(dir, from.c_str(), dir, name.c_str(), 0);
+        if (result != 0 && move && cannotExchange(errno)) {
+            // No RENAME_NOREPLACE: a second name never takes another's place.
+            result = ::linkat(dir, from.c_str(), dir, name.c_str(), 0);
+            if (result == 0)
+                ::unlinkat(dir, from.c_str(), 0);
+        }
+        if (result == 0)
+            return attempt;
+        if (errno != EEXIST)
+            throwForErrno(errno, errorPath);
+    }
+    throw EInOutError(IoError::AccessDenied);
+}
+
 // Writes the new text over the note's own bytes: for a note that no new file
 // can stand in for (another's note shared through its group, another name of
 // it by a hard link, an access control list or attribute we may not set), as
 // careful editors do. Before the first byte changes, the old bytes are copied
 // beside the note and flushed to disk: a crash or a power cut part-way leaves
-// the old text whole in that copy, or the new text whole in the note. A
-// failure part-way puts the old bytes back. The copy goes once the new text is
-// on disk.
-void writeInPlace(const Folder &folder, const std::string &name, int note, const struct stat &old,
-                  std::span<const std::string_view> parts, const std::string &errorPath)
+// the old text whole in that copy, or the new text whole in the note. Right
+// before the first byte is written, the copy is compared with the loaded
+// version: another program's version gets a kept name of its own as well
+// (the copy is its bytes, whole and on disk). Between that look and the write
+// another program's write can still be lost: the way of a note that cannot be
+// replaced has no step that takes the note away from its name. A failure
+// part-way puts the old bytes back. The copy goes once the new text is on disk.
+int writeInPlace(const Folder &folder, const std::string &name, int note, const struct stat &old,
+                 std::span<const std::string_view> parts, const Guard &guard,
+                 const std::string &errorPath)
 {
     // The copy needs the old bytes: a note we may write but not read cannot
     // be kept safe, and stays as it is.
@@ -609,6 +651,22 @@ void writeInPlace(const Folder &folder, const std::string &name, int note, const
 
     OldCopy copy(folder, name, source.get(), errorPath);
     const off_t oldSize = copy.size();
+    betweenSteps("copied");
+    // A note that changed while it was copied (or since) is being written by
+    // another program right now: in use, and the copy is not what it holds.
+    struct stat copied {};
+    if (::fstat(source.get(), &copied) != 0)
+        throwForErrno(errno, errorPath);
+    if (!(stampOf(copied) == stampOf(now)))
+        throw EInOutError(IoError::AccessDenied);
+    int kept = 0;
+    if (!guard.overAnything
+        && !guard.isLoaded(stampOf(copied), false, [&](const Guard::BlockSink &sink) {
+               readAll(copy.fd(), sink, errorPath);
+           })) {
+        kept = keepUnder(folder, copy.name(), guard, false, errorPath);
+        folder.flush(copy.fd());
+    }
 
     off_t newSize = 0;
     for (std::string_view part : parts)
@@ -636,6 +694,65 @@ void writeInPlace(const Folder &folder, const std::string &name, int note, const
         }
         throw;
     }
+    return kept;
+}
+
+// The file at `name` in the folder, judged by `guard`: true when it is the
+// version the caller loaded. A link is never the loaded version here (one
+// loaded through a link is replaced at its target), nor is anything but a
+// plain file.
+bool isLoadedVersion(const Folder &folder, const std::string &name, bool movedSince,
+                     const Guard &guard, const std::string &errorPath)
+{
+    struct stat info {};
+    if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        throwForErrno(errno, errorPath);
+    if (!S_ISREG(info.st_mode))
+        return false;
+    return guard.isLoaded(stampOf(info), movedSince, [&](const Guard::BlockSink &sink) {
+        const FileDescriptor file =
+            openNote(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW, errorPath);
+        makeBlocking(file.get(), errorPath);
+        readAll(file.get(), sink, errorPath);
+    });
+}
+
+// What stands at the note's name before the new file takes its place: another
+// program's version is kept at once, linked to a kept name and that name made
+// durable, so that whatever the steps after it do, and whatever a power cut
+// leaves of them, its bytes are listed. `linked` receives the file that was
+// kept (its device and inode). Returns the try kept, 0 when nothing was.
+int keepWhatStands(const Folder &folder, const std::string &name, const Guard &guard, int fileOnIt,
+                   struct stat &linked, const std::string &errorPath)
+{
+    if (::fstatat(folder.fd(), name.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return 0;
+        throwForErrno(errno, errorPath);
+    }
+    if (isLoadedVersion(folder, name, false, guard, errorPath))
+        return 0;
+    const int kept = keepUnder(folder, name, guard, false, errorPath);
+    folder.flush(fileOnIt);
+    return kept;
+}
+
+// What the new file took the place of, now at the hidden name `aside`: gone
+// where it is the loaded version or was kept before (`linked`), else kept
+// under a name of its own. Returns the try kept, 0 when none was needed.
+int settleAside(const Folder &folder, const std::string &aside, const Guard &guard,
+                const struct stat *linked, const std::string &errorPath)
+{
+    struct stat info {};
+    if (::fstatat(folder.fd(), aside.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        throwForErrno(errno, errorPath);
+    const bool keptBefore =
+        linked != nullptr && info.st_dev == linked->st_dev && info.st_ino == linked->st_ino;
+    if (keptBefore || isLoadedVersion(folder, aside, true, guard, errorPath)) {
+        ::unlinkat(folder.fd(), aside.c_str(), 0);
+        return 0;
+    }
+    return keepUnder(folder, aside, guard, true, errorPath);
 }
 
 } // namespace
@@ -682,59 +799,209 @@ void readFile(const std::string &path, std::uint64_t maxBytes,
         throwForErrno(errno, path);
 }
 
-void replaceFile(const std::string &path, std::span<const std::string_view> parts)
+namespace {
+
+// Puts the complete temporary file in the place of the note `name` and keeps
+// what it takes the place of where that is another program's version.
+// Returns the try kept, 0 when nothing was.
+int commitOver(TempFile &temp, const Folder &folder, const std::string &name, const Guard &guard,
+               FileStamp *written, const std::string &errorPath)
 {
-    const std::string target = finalTarget(path);
+    const int dir = folder.fd();
+    FileDescriptor spare;
+    const std::string aside = temp.closeNamed(spare, errorPath);
+    betweenSteps("written");
+    int kept = 0;
+    if (guard.overAnything) {
+        if (::renameat(dir, aside.c_str(), dir, name.c_str()) != 0)
+            throwForErrno(errno, errorPath);
+        temp.commit();
+    }
+    // A note that another program takes away and brings back while we look
+    // sends us round again; twice is more than any real program does.
+    for (int round = 0; !guard.overAnything; ++round) {
+        struct stat linked {};
+        kept = keepWhatStands(folder, name, guard, spare.get(), linked, errorPath);
+        betweenSteps("judged");
+        if (::renameat2(dir, aside.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0) {
+            // The replaced file is now at our hidden name, out of every other
+            // program's way: what it holds is what it held at the moment the
+            // new file took its place.
+            temp.commit();
+            betweenSteps("exchanged");
+            try {
+                if (const int late =
+                        settleAside(folder, aside, guard, kept != 0 ? &linked : nullptr, errorPath))
+                    kept = late;
+            } catch (...) {
+                // It cannot be kept: it goes back, and the save fails.
+                if (::renameat2(dir, aside.c_str(), dir, name.c_str(), RENAME_EXCHANGE) == 0)
+                    ::unlinkat(dir, aside.c_str(), 0);
+                folder.flush(spare.get());
+                throw;
+            }
+            break;
+        }
+        if (errno == ENOENT) {
+            // Nothing at the note's name: the new file takes it, but never the
+            // place of a file that came meanwhile.
+            if (::renameat2(dir, aside.c_str(), dir, name.c_str(), RENAME_NOREPLACE) == 0) {
+                temp.commit();
+                break;
+            }
+            if (errno == EEXIST && round < 2)
+                continue;
+        }
+        if (!cannotExchange(errno))
+            throwForErrno(errno, errorPath);
+        // This file system cannot exchange two names: what stood at the note's
+        // name was judged (and kept) just above, and a write of another
+        // program between that look and this rename is lost.
+        if (::renameat(dir, aside.c_str(), dir, name.c_str()) != 0)
+            throwForErrno(errno, errorPath);
+        temp.commit();
+        break;
+    }
+    folder.flush(spare.get());
+    struct stat info {};
+    if (written != nullptr && ::fstat(spare.get(), &info) == 0)
+        *written = stampOf(info);
+    return kept;
+}
+
+} // namespace
+
+int replaceFile(const std::string &path, std::span<const std::string_view> parts,
+                const Guard &guard, FileStamp *written)
+{
+    // Only a note loaded through a link (or written over whatever is there)
+    // follows it: a link that another program put in the note's place is its
+    // change, kept as it is, and its target is never written.
+    const bool follow = guard.overAnything || guard.followLink;
+    const std::string target = follow ? finalTarget(path) : path;
     const std::string name = nameOf(target);
     const Folder folder(folderOf(target), target);
     struct stat existing {};
     const bool exists = ::fstatat(folder.fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT)
         throwForErrno(errno, target);
+    NoteFacts facts;
+    facts.exists = exists;
+    facts.link = exists && S_ISLNK(existing.st_mode);
+    facts.plainFile = S_ISREG(existing.st_mode);
+    // A file without a write bit is read-only for root as well, whom the open
+    // would let through: as a read-only file on Windows is.
+    facts.writeBit = (existing.st_mode & 0222) != 0;
+    SaveWay way = chooseSaveWay(facts);
+    if (way == SaveWay::RefuseNotAFile || way == SaveWay::RefuseReadOnly)
+        throw EInOutError(IoError::AccessDenied);
     FileDescriptor note;
-    if (exists) {
-        // rename() would replace a read-only file as long as its folder is
-        // writable, and a device or folder by a plain file: refuse both first.
-        // A file without a write bit is read-only for root as well, whom
-        // the open would let through: as a read-only file on Windows is.
-        if (!S_ISREG(existing.st_mode) || (existing.st_mode & 0222) == 0)
-            throw EInOutError(IoError::AccessDenied);
-        note = openNote(folder.fd(), name.c_str(), O_WRONLY, target);
+    if (way != SaveWay::NewFile) {
+        note = openNote(folder.fd(), name.c_str(), O_WRONLY | O_NOFOLLOW, target);
         // Another save may have renamed its file over the note since the look
         // above, leaving that file with no name at all: what counts is the
         // file opened, and one without other names has no links to keep.
         if (::fstat(note.get(), &existing) != 0)
             throwForErrno(errno, target);
+        facts.otherNames = existing.st_nlink > 1;
+        facts.readable = ::faccessat(folder.fd(), name.c_str(), R_OK, AT_EACCESS) == 0;
+        way = chooseSaveWay(facts);
     }
+    betweenSteps("looked");
 
-    if (exists)
+    if (way != SaveWay::NewFile)
         removeLeftoverCopies(folder.fd(), name);
     removeLeftoverTempFiles(folderOf(target));
-    if (!exists || existing.st_nlink <= 1) {
-        TempFile temp(folder, target, exists ? 0600 : 0666);
-        if (!exists || copyAccess(note.get(), existing, temp.fd())) {
+    if (way == SaveWay::NewFile || way == SaveWay::Replace) {
+        TempFile temp(folder, target, way == SaveWay::NewFile ? 0666 : 0600);
+        // Whether a new file can take the note's access shows only in trying.
+        facts.accessCarried =
+            way == SaveWay::NewFile || copyAccess(note.get(), existing, temp.fd());
+        way = chooseSaveWay(facts);
+        if (way == SaveWay::NewFile || way == SaveWay::Replace) {
             writeParts(temp.fd(), parts, target);
-            temp.commitAs(name, target);
-            return;
+            note.close();
+            return commitOver(temp, folder, name, guard, written, target);
         }
     }
-    writeInPlace(folder, name, note.get(), existing, parts, target);
+    if (way != SaveWay::InPlace)
+        throw EInOutError(IoError::AccessDenied);
+    const int kept = writeInPlace(folder, name, note.get(), existing, parts, guard, target);
+    struct stat info {};
+    if (written != nullptr && ::fstat(note.get(), &info) == 0)
+        *written = stampOf(info);
+    return kept;
 }
 
-bool createFile(const std::string &path, std::span<const std::string_view> parts,
-                const std::string &accessOf)
+int deleteFile(const std::string &path, const Guard &guard) noexcept
 {
-    const Folder folder(folderOf(path), path);
-    // For the saving user alone until it has the model's access, and so where
-    // that cannot be carried over.
-    TempFile temp(folder, path, 0600);
-    const FileDescriptor model(
-        ::open(finalTarget(accessOf).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    struct stat access {};
-    if (model.isOpen() && ::fstat(model.get(), &access) == 0 && S_ISREG(access.st_mode))
-        copyAccess(model.get(), access, temp.fd());
-    writeParts(temp.fd(), parts, path);
-    return temp.commitAsNew(nameOf(path), path);
+    try {
+        // unlink() asks only the folder; the note's own write permission
+        // decides, as it does on Windows. A file without a write bit is
+        // read-only for root as well, whom the access check lets through.
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return 0;
+        const bool link = S_ISLNK(info.st_mode);
+        if (!link
+            && ((info.st_mode & 0222) == 0
+                || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
+            return 0;
+        const std::string name = nameOf(path);
+        const Folder folder(folderOf(path), path);
+        const int dir = folder.fd();
+        // Until the folder is flushed, a power cut can bring the note back. A
+        // folder that may be written but not listed cannot be flushed itself:
+        // there syncfs on the note, opened before it goes, writes out the
+        // whole file system, the folder's names among it.
+        const FileDescriptor held(
+            folder.listable() || link
+                ? -1
+                : ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        // A note loaded through its link is deleted as a link: its target
+        // stays, and with it every byte anyone wrote.
+        if (link && guard.followLink) {
+            if (::unlinkat(dir, name.c_str(), 0) == 0)
+                folder.flush(held.get());
+            return 0;
+        }
+        struct stat linked {};
+        int kept = keepWhatStands(folder, name, guard, held.get(), linked, path);
+        betweenSteps("looked");
+        const std::string aside = tempFileName();
+        if (::renameat(dir, name.c_str(), dir, aside.c_str()) != 0) {
+            // The note stays: the name kept for it is a second name of the
+            // same file, of no use.
+            if (kept != 0)
+                ::unlinkat(dir, guard.keptName(kept).c_str(), 0);
+            return 0;
+        }
+        // Out of every other program's way: what it holds now is what the
+        // note held when it went.
+        betweenSteps("moved aside");
+        try {
+            if (const int late =
+                    settleAside(folder, aside, guard, kept != 0 ? &linked : nullptr, path))
+                kept = late;
+        } catch (...) {
+            // Another program's version that cannot be kept: the note stays,
+            // back at its name unless another file took it meanwhile.
+            if (::renameat2(dir, aside.c_str(), dir, name.c_str(), RENAME_NOREPLACE) != 0
+                && cannotExchange(errno))
+                ::renameat(dir, aside.c_str(), dir, name.c_str());
+        }
+        folder.flush(held.get());
+        return kept;
+    } catch (...) {
+        // Deleting a note reports nothing: the note stays.
+        return 0;
+    }
+}
+
+bool isLink(const std::string &path) noexcept
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 } // namespace store::os

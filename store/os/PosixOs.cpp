@@ -268,42 +268,4 @@ void createDataFolder(const std::string &path) noexcept
     }
 }
 
-void deleteFile(const std::string &path) noexcept
-{
-    // unlink() asks only the folder; the note's own write permission decides,
-    // as it does on Windows. A file without a write bit is read-only for root
-    // as well, whom the access check lets through. A link is deleted as a
-    // link: it has no permission of its own, and its target stays.
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0)
-        return;
-    if (!S_ISLNK(info.st_mode)
-        && ((info.st_mode & 0222) == 0
-            || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
-        return;
-    try {
-        // Until the folder is flushed, a power cut can bring the note back.
-        // A folder that may be written but not listed cannot be opened for
-        // fsync; there syncfs on the note itself, opened before it goes,
-        // writes out the whole file system, the folder's names among it.
-        const std::string folder = parentOf(path);
-        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const int noteFd = folderFd < 0 && S_ISREG(info.st_mode)
-                               ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-                               : -1;
-        if (::unlink(path.c_str()) == 0) {
-            if (folderFd >= 0)
-                ::fsync(folderFd);
-            else if (noteFd >= 0)
-                ::syncfs(noteFd);
-        }
-        if (folderFd >= 0)
-            ::close(folderFd);
-        if (noteFd >= 0)
-            ::close(noteFd);
-    } catch (...) {
-        // Out of memory for the folder's path: the note stays.
-    }
-}
-
 } // namespace store::os

@@ -4,6 +4,7 @@
 #include "store/os/Os.h"
 
 #include "store/EInOutError.h"
+#include "store/os/StepSeam.h"
 #include "store/os/Win32Errors.h"
 #include "store/os/Win32Handle.h"
 #include "store/os/Win32Names.h"
@@ -208,36 +209,6 @@ void writeAll(HANDLE file, std::string_view bytes)
     }
 }
 
-// Puts the complete temporary file in the place of the existing file `target`.
-// ReplaceFileW keeps what belongs to the note file rather than to its content:
-// attributes, security, creation time. With a backup name it never leaves the
-// old file lost: when it fails, the old file is either untouched or at the
-// backup name, from where it goes back.
-// Returns false when `target` is gone by now, so that a plain move must do.
-bool replaceExisting(const std::wstring &target, const std::wstring &temp)
-{
-    const std::wstring backup = temp + L".old";
-    const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
-    if (ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(), flags, nullptr, nullptr)) {
-        DeleteFileW(backup.c_str());
-        return true;
-    }
-    const DWORD error = GetLastError();
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-        return false;
-    case ERROR_UNABLE_TO_REMOVE_REPLACED:
-        // The old file could not be moved aside: in use by another program,
-        // or not ours to change.
-        throwWindowsError(ERROR_ACCESS_DENIED);
-    case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-        MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-        throwWindowsError(error);
-    default:
-        throwWindowsError(error);
-    }
-}
-
 std::int64_t timeOf(const LARGE_INTEGER &time)
 {
     return static_cast<std::int64_t>(time.QuadPart);
@@ -407,7 +378,117 @@ void readFile(const std::string &path, std::uint64_t maxBytes,
         throwLastError();
 }
 
-void replaceFile(const std::string &path, std::span<const std::string_view> parts)
+namespace {
+
+// Hands the bytes of the file at `path` to `sink`, in blocks.
+void readWhole(const std::wstring &path, const Guard::BlockSink &sink)
+{
+    Win32Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file)
+        throwLastError();
+    std::unique_ptr<char[]> buffer(new char[kBlockSize]);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), buffer.get(), kBlockSize, &got, nullptr))
+            throwLastError();
+        if (got == 0)
+            return;
+        sink(std::string_view(buffer.get(), got));
+    }
+}
+
+// The stamp of the file at `path` itself (a link is not followed); false
+// where there is none.
+bool stampAt(const std::wstring &path, FileStamp &stamp, DWORD &attributes)
+{
+    attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    Win32Handle file(
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file && stampOf(file.get(), stamp);
+}
+
+// Whether the file at `path` is the version the guard's caller loaded. A link
+// or a folder never is.
+bool isLoadedVersion(const std::wstring &path, bool movedSince, const Guard &guard)
+{
+    FileStamp stamp;
+    DWORD attributes = 0;
+    if (!stampAt(path, stamp, attributes))
+        throwLastError();
+    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return false;
+    return guard.isLoaded(stamp, movedSince,
+                          [&](const Guard::BlockSink &sink) { readWhole(path, sink); });
+}
+
+// Gives the file at `from` the first free kept name in `folder`: a second
+// name (a hard link) or, with `move`, its only one, write-through. Never in
+// another file's place. Returns the try; AccessDenied where none was free.
+int keepUnder(const std::wstring &folder, const std::wstring &from, const Guard &guard, bool move)
+{
+    for (int attempt = 1; attempt <= guard.attempts; ++attempt) {
+        const std::optional<std::wstring> name = toUtf16(guard.keptName(attempt));
+        if (!name)
+            throwWindowsError(ERROR_INVALID_NAME);
+        const std::wstring kept = folder + *name;
+        const BOOL done = move ? MoveFileExW(from.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)
+                               : CreateHardLinkW(kept.c_str(), from.c_str(), nullptr);
+        if (done)
+            return attempt;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
+            throwWindowsError(error);
+    }
+    throwWindowsError(ERROR_ACCESS_DENIED);
+}
+
+// What the note's name held and is now at `aside`: gone where it is the loaded
+// version, else kept under a name of its own.
+int settleAside(const std::wstring &aside, const std::wstring &folder, const Guard &guard)
+{
+    if (isLoadedVersion(aside, true, guard)) {
+        DeleteFileW(aside.c_str());
+        return 0;
+    }
+    return keepUnder(folder, aside, guard, true);
+}
+
+// A free hidden name of ours in `folder` for a note moved aside. It ends in
+// ".old", which the removal of leftover temporary files never touches: should
+// a power cut come between the move and the keeping of another program's
+// version, that version stays, hidden but whole.
+std::wstring asideName(const std::wstring &folder)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const TempFile probe(folder); // gone again with the probe
+        std::wstring name = probe.path() + L".old";
+        if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return name;
+    }
+    throwWindowsError(ERROR_FILE_EXISTS);
+}
+
+// Makes what a replace or move put at `path` durable: FlushFileBuffers on a
+// file writes out its data and its metadata (its name among them); on NTFS it
+// forces the metadata journal, in which the rename lies, to the disk.
+// ReplaceFileW has no write-through of its own, so without this a power cut
+// after a save could bring the old note back.
+void flushNameOf(const std::wstring &path)
+{
+    Win32Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file)
+        FlushFileBuffers(file.get());
+}
+
+} // namespace
+
+int replaceFile(const std::string &path, std::span<const std::string_view> parts,
+                const Guard &guard, FileStamp *written)
 {
     std::wstring target = widePathOrThrow(path);
     DWORD attributes = GetFileAttributesW(target.c_str());
@@ -415,15 +496,20 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) // a missing folder, a name Windows refuses
             throwWindowsError(error);
-    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+               && (guard.overAnything || guard.followLink)) {
+        // Only a note loaded through its link is followed: a link another
+        // program put in its place is that program's change, and is kept.
         target = finalPathOf(target);
         attributes = GetFileAttributesW(target.c_str());
     }
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    const bool link = exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     // Checked here rather than left to the calls below: a rename replaces a
     // read-only file where opening it for writing would have been refused.
-    if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    if (exists && !link && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
         throwWindowsError(ERROR_ACCESS_DENIED);
+    betweenSteps("looked");
 
     const std::wstring folder = folderOf(target);
     removeStaleTempFiles(folder);
@@ -435,50 +521,107 @@ void replaceFile(const std::string &path, std::span<const std::string_view> part
     // ReplaceFileW carries the attributes over by itself on Windows, but not
     // every implementation of it does (Wine's renames), so the new file gets
     // them before it takes the old one's place.
-    if (exists)
+    if (exists && !link)
         SetFileAttributesW(temp.path().c_str(), attributes & kKeptAttributes);
-    if (!(exists && replaceExisting(target, temp.path()))
-        && !MoveFileExW(temp.path().c_str(), target.c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throwLastError();
-    temp.commit();
-}
+    betweenSteps("written");
 
-bool createFile(const std::string &path, std::span<const std::string_view> parts,
-                const std::string &)
-{
-    // A new file takes its access from the folder, as every new note does.
-    const std::wstring target = widePathOrThrow(path);
-    const std::wstring folder = folderOf(target);
-    TempFile temp(folder);
-    for (std::string_view part : parts)
-        writeAll(temp.handle(), part);
-    if (!FlushFileBuffers(temp.handle()) || !temp.close())
-        throwLastError();
-    // Without MOVEFILE_REPLACE_EXISTING the move never takes another file's place.
-    if (!MoveFileExW(temp.path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
-            return false;
-        throwWindowsError(error);
+    // Windows cannot give a file open elsewhere a second name and then take
+    // it away again: what stood at the note's name is judged only once it is
+    // out of the way, at the backup name.
+    int kept = 0;
+    // ReplaceFileW leaves the file it replaced at the backup name, out of
+    // every other program's way: what it holds is what the note held when the
+    // new file took its place.
+    const std::wstring backup = asideName(folder);
+    const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
+    if (exists && !link
+        && ReplaceFileW(target.c_str(), temp.path().c_str(), backup.c_str(), flags, nullptr,
+                        nullptr)) {
+        temp.commit();
+        betweenSteps("exchanged");
+        if (guard.overAnything) {
+            DeleteFileW(backup.c_str());
+        } else {
+            kept = settleAside(backup, folder, guard);
+        }
+    } else {
+        const DWORD error = exists && !link ? GetLastError() : ERROR_FILE_NOT_FOUND;
+        if (error == ERROR_UNABLE_TO_REMOVE_REPLACED) // in use, or not ours to change
+            throwWindowsError(ERROR_ACCESS_DENIED);
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+            throwWindowsError(error);
+        }
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT)
+            throwWindowsError(error);
+        // Nothing (or a link, kept above) at the note's name: the new file
+        // takes it, write-through. What a link left there goes aside first.
+        if (link && !guard.overAnything
+            && !MoveFileExW(target.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH))
+            throwLastError();
+        const DWORD replace = guard.overAnything ? MOVEFILE_REPLACE_EXISTING : 0;
+        if (!MoveFileExW(temp.path().c_str(), target.c_str(), replace | MOVEFILE_WRITE_THROUGH))
+            throwLastError();
+        temp.commit();
+        if (link && !guard.overAnything)
+            kept = settleAside(backup, folder, guard);
     }
-    temp.commit();
-    return true;
+    flushNameOf(target);
+    DWORD now = 0;
+    if (written != nullptr)
+        stampAt(target, *written, now);
+    return kept;
 }
 
-void deleteFile(const std::string &path) noexcept
+int deleteFile(const std::string &path, const Guard &guard) noexcept
 {
     try {
         // Windows refuses to delete a read-only file itself; not every
         // implementation of it does (Wine as root), so it is asked first.
         const std::optional<std::wstring> wide = widePath(path);
         if (!wide)
-            return;
+            return 0;
         const DWORD attributes = GetFileAttributesW(wide->c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return 0;
+        // A note loaded through its link goes as a link; its target stays.
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && guard.followLink) {
             DeleteFileW(wide->c_str());
+            return 0;
+        }
+        const std::wstring folder = folderOf(*wide);
+        betweenSteps("looked");
+        // Moved aside write-through, which makes the note's going durable
+        // (DeleteFileW alone is not: a power cut could bring the note back).
+        // The hidden file left there is then deleted, not durably: should a
+        // power cut bring it back, it is hidden and holds the loaded version.
+        const std::wstring aside = asideName(folder);
+        if (!MoveFileExW(wide->c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
+            return 0;
+        betweenSteps("moved aside");
+        try {
+            return settleAside(aside, folder, guard);
+        } catch (...) {
+            MoveFileExW(aside.c_str(), wide->c_str(), MOVEFILE_WRITE_THROUGH);
+            return 0;
+        }
     } catch (...) {
-        // Deleting a note reports nothing.
+        // Deleting a note reports nothing: the note stays.
+        return 0;
+    }
+}
+
+bool isLink(const std::string &path) noexcept
+{
+    try {
+        const std::optional<std::wstring> wide = widePath(path);
+        if (!wide)
+            return false;
+        const DWORD attributes = GetFileAttributesW(wide->c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES
+               && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    } catch (...) {
+        return false;
     }
 }
 

@@ -43,6 +43,12 @@ namespace {
 const QString kSaved = QStringLiteral("De notitie is opgeslagen!");
 const QString kSaveFailed =
     QStringLiteral("Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw");
+const QString kCloseWithoutSaving =
+    QStringLiteral("De notitie kon niet worden opgeslagen. Wilt u het venster toch sluiten? Uw "
+                   "wijzigingen gaan dan verloren.");
+const QString kEndWithoutSaving =
+    QStringLiteral("De notitie kon niet worden opgeslagen. Wilt u Zimrel toch afsluiten? Uw "
+                   "wijzigingen gaan dan verloren.");
 const QString kDeleteQuestion = QStringLiteral(
     "Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt.");
 
@@ -198,6 +204,13 @@ private:
     {
         QVERIFY(seen->seen);
         QCOMPARE(seen->title, QStringLiteral("Zimrel"));
+        QCOMPARE(seen->text, text);
+    }
+
+    void expectQuestion(const std::shared_ptr<support::SeenDialog> &seen, const QString &text)
+    {
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->title, QStringLiteral("Confirmation"));
         QCOMPARE(seen->text, text);
     }
 
@@ -535,8 +548,10 @@ private slots:
             QSKIP(readOnly_->whyNot().constData());
 
         auto failed = support::answerNextDialog(support::clickButton("&OK"));
+        auto stay = support::answerNextDialog(support::clickButton("Cancel"));
         Form3->close();
         expectMessage(failed, kSaveFailed);
+        expectQuestion(stay, kCloseWithoutSaving);
         QVERIFY(Form3->isVisible());
         QCOMPARE(memoText(), QStringLiteral("nieuw oud\r\n"));
         QCOMPARE(notes_->bytesOf("Plan"), QByteArray("oud\r\n"));
@@ -554,6 +569,7 @@ private slots:
         if (!startWithSavesFailing({{"Plan", "oud\r\n"}}, "Plan", "nieuw "))
             QSKIP(readOnly_->whyNot().constData());
         auto failed = support::answerNextDialog(support::clickButton("&OK"));
+        support::answerNextDialog(support::clickButton("Cancel"));
         Form3->close();
         expectMessage(failed, kSaveFailed);
 
@@ -639,10 +655,14 @@ private slots:
         if (!startWithSavesFailing({{"Open", "tekst\r\n"}}, "Open", "meer "))
             QSKIP(readOnly_->whyNot().constData());
         // Leaves the application; gives what the message that follows showed.
-        const auto leave = [byExitQuestion] {
+        // After a failed save the question whether to end all the same is
+        // answered Cancel.
+        const auto leave = [byExitQuestion](bool failing) {
             if (byExitQuestion)
                 support::answerNextDialog(support::clickButton("&Yes"));
             auto message = support::answerNextDialog(support::clickButton("&OK"));
+            if (failing)
+                support::answerNextDialog(support::clickButton("Cancel"));
             if (byExitQuestion)
                 Form1->MenuItem2->trigger();
             else
@@ -650,7 +670,7 @@ private slots:
             return message;
         };
 
-        auto failed = leave();
+        auto failed = leave(true);
         expectMessage(failed, kSaveFailed);
         QVERIFY(!Application->Terminated());
         QVERIFY(Form1->isVisible());
@@ -658,10 +678,47 @@ private slots:
         QCOMPARE(memoText(), QStringLiteral("meer tekst\r\n"));
 
         readOnly_->setReadOnly(false);
-        auto saved = leave();
+        auto saved = leave(false);
         expectMessage(saved, kSaved);
         QVERIFY(Application->Terminated());
         QCOMPARE(notes_->bytesOf("Open"), QByteArray("meer tekst\r\n"));
+    }
+
+    // A save that fails for good does not hold the user: asked after the
+    // failure, the window closes (or the program ends) without the text, and
+    // the note stays as it was.
+    void failedSaveCanBeLeftWithoutTheText_data()
+    {
+        QTest::addColumn<bool>("ending");
+        QTest::newRow("closing the window") << false;
+        QTest::newRow("ending the program") << true;
+    }
+
+    void failedSaveCanBeLeftWithoutTheText()
+    {
+        QFETCH(bool, ending);
+        if (!startWithSavesFailing({{"Open", "tekst\r\n"}}, "Open", "meer "))
+            QSKIP(readOnly_->whyNot().constData());
+        auto failed = support::answerNextDialog(support::clickButton("&OK"));
+        auto leave = support::answerNextDialog(support::clickButton("&Yes"));
+        if (ending)
+            Form1->close();
+        else
+            Form3->close();
+        expectMessage(failed, kSaveFailed);
+        expectQuestion(leave, ending ? kEndWithoutSaving : kCloseWithoutSaving);
+        QVERIFY(!Form3->isVisible() || ending);
+        QCOMPARE(Application->Terminated(), ending);
+        QCOMPARE(notes_->bytesOf("Open"), QByteArray("tekst\r\n"));
+        if (!ending) {
+            // Nothing of the text is left to save: picking the note again
+            // loads the file as it stands, and closing writes nothing.
+            readOnly_->setReadOnly(false);
+            pick("Open");
+            QCOMPARE(memoText(), QStringLiteral("tekst\r\n"));
+            Form3->close();
+            QCOMPARE(notes_->bytesOf("Open"), QByteArray("tekst\r\n"));
+        }
     }
 
     // Nothing is asked and the usual message follows: the window's text is
@@ -796,6 +853,9 @@ private slots:
         watchPointer();
 
         auto seen = support::answerNextDialog(notingPointer(support::clickButton("&OK")));
+        // A failed save is followed by the question whether to close all the same.
+        if (work == "failed save")
+            support::answerNextDialog(support::clickButton("Cancel"));
         if (work == "save" || work == "failed save")
             Form3->close();
         else

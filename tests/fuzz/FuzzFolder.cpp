@@ -1,5 +1,6 @@
 #include "FuzzFolder.h"
 
+#include "store/NoteReading.h"
 #include "store/NoteStore.h"
 
 #include <unistd.h>
@@ -64,8 +65,8 @@ void FuzzFolder::clearNotes(const std::vector<std::string> &keep) const
 std::vector<std::string> linesOf(const std::string &notes, const std::string &title)
 {
     std::vector<std::string> lines;
-    store::ReadNoteFile(notes, title,
-                        [&lines](std::string_view line) { lines.emplace_back(line); });
+    store::ReadNoteLines(notes, title,
+                         [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 

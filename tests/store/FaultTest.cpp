@@ -151,7 +151,8 @@ public:
 
     std::string save(const std::string &title, const std::string &text)
     {
-        return outcomeOf([&] { store::WriteNoteFile(folder(), title, text); });
+        return outcomeOf(
+            [&] { store::WriteNoteFile(folder(), title, text, store::overWhateverIsThere); });
     }
 
     // What the note window shows: the error, or the text that was read.
@@ -164,7 +165,7 @@ public:
 
     std::string remove(const std::string &title)
     {
-        return outcomeOf([&] { store::DeleteNoteFile(folder(), title); });
+        return outcomeOf([&] { deleteNote(folder(), title); });
     }
 
     // What the main window's list shows, its rows joined by ", ".
@@ -281,8 +282,11 @@ const std::vector<FaultCase> kFaultCases = {
          return why;
      },
      [](FaultTest &t) {
-         return steps({asUnprivileged([&] { store::WriteNoteFile(t.folder(), "a", "nieuw"); }),
-                       asUnprivileged([&] { store::DeleteNoteFile(t.folder(), "a"); })});
+         return steps({asUnprivileged([&] {
+                           store::WriteNoteFile(t.folder(), "a", "nieuw",
+                                                store::overWhateverIsThere);
+                       }),
+                       asUnprivileged([&] { deleteNote(t.folder(), "a"); })});
      },
      "code 5 Access denied; ok"},
     {"ReadOnlyFolderAsAUser",
@@ -296,9 +300,14 @@ const std::vector<FaultCase> kFaultCases = {
          return why;
      },
      [](FaultTest &t) {
-         return steps({asUnprivileged([&] { store::WriteNoteFile(t.folder(), "a", "nieuw"); }),
-                       asUnprivileged([&] { store::WriteNoteFile(t.folder(), "b", "nieuw"); }),
-                       asUnprivileged([&] { store::DeleteNoteFile(t.folder(), "a"); })});
+         return steps(
+             {asUnprivileged([&] {
+                  store::WriteNoteFile(t.folder(), "a", "nieuw", store::overWhateverIsThere);
+              }),
+              asUnprivileged([&] {
+                  store::WriteNoteFile(t.folder(), "b", "nieuw", store::overWhateverIsThere);
+              }),
+              asUnprivileged([&] { deleteNote(t.folder(), "a"); })});
      },
      "code 5 Access denied; code 5 Access denied; ok"},
     {"PipeNamedLikeANote",
@@ -358,7 +367,7 @@ const std::vector<FaultCase> kFaultCases = {
      [](FaultTest &t) {
          int lines = 0;
          const std::string seen = outcomeOf([&] {
-             store::ReadNoteFile(t.folder(), "a", [&lines](std::string_view) { ++lines; });
+             store::ReadNoteLines(t.folder(), "a", [&lines](std::string_view) { ++lines; });
          });
          return seen + ", lines shown " + std::to_string(lines);
      },
@@ -374,7 +383,7 @@ const std::vector<FaultCase> kFaultCases = {
      [](FaultTest &t) {
          int lines = 0;
          const std::string seen = outcomeOf([&] {
-             store::ReadNoteFile(t.folder(), "a", [&lines](std::string_view) { ++lines; });
+             store::ReadNoteLines(t.folder(), "a", [&lines](std::string_view) { ++lines; });
          });
          return seen + (lines < 20'000'000 ? ", not all lines read" : ", all lines read");
      },
@@ -495,7 +504,10 @@ const std::vector<FaultCase> kFaultCases = {
          return why;
      },
      [](FaultTest &t) {
-         return steps({asUnprivileged([&] { store::WriteNoteFile(t.folder(), "a", "nieuw"); }),
+         return steps({asUnprivileged([&] {
+                           store::WriteNoteFile(t.folder(), "a", "nieuw",
+                                                store::overWhateverIsThere);
+                       }),
                        t.read("a")});
      },
      "ok; reads nieuw\r\n",
@@ -570,9 +582,14 @@ const std::vector<FaultCase> kFaultCases = {
          return why;
      },
      [](FaultTest &t) {
-         return steps({asUnprivileged([&] { store::WriteNoteFile(t.folder(), "a", "nieuw"); }),
-                       asUnprivileged([&] { store::WriteNoteFile(t.folder(), "b", "nieuw"); }),
-                       t.read("a"), t.read("b")});
+         return steps(
+             {asUnprivileged([&] {
+                  store::WriteNoteFile(t.folder(), "a", "nieuw", store::overWhateverIsThere);
+              }),
+              asUnprivileged([&] {
+                  store::WriteNoteFile(t.folder(), "b", "nieuw", store::overWhateverIsThere);
+              }),
+              t.read("a"), t.read("b")});
      },
      "ok; ok; reads nieuw\r\n; reads nieuw\r\n",
      {"Zimrel/a.txt", "Zimrel/b.txt"}},

@@ -46,7 +46,7 @@ void KillTest::killSaves(bool inPlace)
     std::set<std::string> whole;
     for (const std::string &text : texts)
         whole.insert(text + "\r\n");
-    store::WriteNoteFile(folder(), "a", texts[0]);
+    store::WriteNoteFile(folder(), "a", texts[0], store::overWhateverIsThere);
     std::set<std::string> names = {"a.txt"};
     if (inPlace) {
         std::filesystem::create_hard_link(notesPath() / "a.txt", notesPath() / "b.txt");
@@ -62,7 +62,8 @@ void KillTest::killSaves(bool inPlace)
         const pid_t saver = ::fork();
         if (saver == 0) {
             for (std::size_t save = 0;; ++save)
-                store::WriteNoteFile(folder(), "a", texts[save % texts.size()]);
+                store::WriteNoteFile(folder(), "a", texts[save % texts.size()],
+                                     store::overWhateverIsThere);
         }
         const timespec wait{0, delay(random)};
         ::nanosleep(&wait, nullptr);
@@ -101,7 +102,9 @@ void KillTest::killSaves(bool inPlace)
         const std::string title = kill % 10 == 0 ? "c" : "a";
         const std::string &text = texts[static_cast<std::size_t>(kill) % texts.size()];
         ASSERT_EQ(inChild([&] {
-                      return outcomeOf([&] { store::WriteNoteFile(folder(), title, text); });
+                      return outcomeOf([&] {
+                          store::WriteNoteFile(folder(), title, text, store::overWhateverIsThere);
+                      });
                   }),
                   "ok");
         std::set<std::string> expected = names;

@@ -24,9 +24,14 @@ TEST_P(RefusedTitleTest, ReadWriteAndDeleteRefuseWithInvalidFilename)
     const std::string a = folder() + "a" + kSeparator;
 
     EXPECT_EQ(errorCodeOf([&] { loadedText(title); }), 3);
-    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(a, title, "nieuw"); }), 3);
-    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(folder(), title, "nieuw"); }), 3);
-    EXPECT_EQ(errorCodeOf([&] { store::DeleteNoteFile(a, title); }), 3);
+    EXPECT_EQ(
+        errorCodeOf([&] { store::WriteNoteFile(a, title, "nieuw", store::overWhateverIsThere); }),
+        3);
+    EXPECT_EQ(errorCodeOf([&] {
+                  store::WriteNoteFile(folder(), title, "nieuw", store::overWhateverIsThere);
+              }),
+              3);
+    EXPECT_EQ(errorCodeOf([&] { deleteNote(a, title); }), 3);
 
     std::set<std::string> rootNames;
     for (const fs::directory_entry &entry : fs::directory_iterator(root()))
@@ -46,7 +51,7 @@ TEST_P(AcceptedTitleTest, SavedNoteIsListedAsItselfAndReadsBack)
     std::string listed = GetParam();
     std::replace(listed.begin(), listed.end(), '/', '\\');
     put("Werk/");
-    store::WriteNoteFile(folder(), GetParam(), "tekst");
+    store::WriteNoteFile(folder(), GetParam(), "tekst", store::overWhateverIsThere);
     const std::vector<std::string> titles = store::ListNoteTitles(folder()).strings();
     EXPECT_EQ(titles, std::vector<std::string>{listed});
     EXPECT_EQ(loadedText(listed), "tekst\r\n");
@@ -61,27 +66,30 @@ TEST_F(NoteTitleTest, SubfolderTitles)
     put("Werk/plan.txt", "plan");
     ASSERT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"Werk\\plan"});
     EXPECT_EQ(loadedText("Werk\\plan"), "plan\r\n");
-    store::WriteNoteFile(folder(), "Werk\\plan", "nieuw");
+    store::WriteNoteFile(folder(), "Werk\\plan", "nieuw", store::overWhateverIsThere);
     EXPECT_EQ(bytesOf("Werk/plan.txt"), "nieuw\r\n");
-    store::DeleteNoteFile(folder(), "Werk\\plan");
+    deleteNote(folder(), "Werk\\plan");
     EXPECT_EQ(namesIn("Werk"), std::set<std::string>{});
 }
 
 TEST_F(NoteTitleTest, ForwardSlashCountsAsBackslash)
 {
     put("Werk/");
-    store::WriteNoteFile(folder(), "Werk/plan", "x");
+    store::WriteNoteFile(folder(), "Werk/plan", "x", store::overWhateverIsThere);
     EXPECT_EQ(bytesOf("Werk/plan.txt"), "x\r\n");
     EXPECT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"Werk\\plan"});
     EXPECT_EQ(loadedText("Werk/plan"), "x\r\n");
-    store::DeleteNoteFile(folder(), "Werk/plan");
+    deleteNote(folder(), "Werk/plan");
     EXPECT_FALSE(fs::exists(notesPath() / "Werk" / "plan.txt"));
 }
 
 TEST_F(NoteTitleTest, MissingSubfolderIsInvalidFilename)
 {
     put("a.txt");
-    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(folder(), "Nergens/plan", "x"); }), 3);
+    EXPECT_EQ(errorCodeOf([&] {
+                  store::WriteNoteFile(folder(), "Nergens/plan", "x", store::overWhateverIsThere);
+              }),
+              3);
     EXPECT_EQ(errorCodeOf([&] { loadedText("Nergens\\plan"); }), 3);
     EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
 }
@@ -92,11 +100,11 @@ TEST_F(NoteTitleTest, ExtensionInOtherCaseIsTheSameNote)
     ASSERT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"Report"});
     EXPECT_EQ(loadedText("Report"), "oud\r\n");
 
-    store::WriteNoteFile(folder(), "Report", "nieuw");
+    store::WriteNoteFile(folder(), "Report", "nieuw", store::overWhateverIsThere);
     ASSERT_EQ(namesIn().size(), 1u);
     EXPECT_EQ(bytesOf(*namesIn().begin()), "nieuw\r\n");
 
-    store::DeleteNoteFile(folder(), "Report");
+    deleteNote(folder(), "Report");
     EXPECT_TRUE(namesIn().empty());
 }
 
@@ -117,16 +125,19 @@ TEST_F(NoteTitleTest, NameTooLongIsInvalidFilename)
     put("a.txt", "oud");
     const std::string longTitle(300, 'n');
     EXPECT_EQ(errorCodeOf([&] { loadedText(longTitle); }), 3);
-    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(folder(), longTitle, "x"); }), 3);
+    EXPECT_EQ(errorCodeOf([&] {
+                  store::WriteNoteFile(folder(), longTitle, "x", store::overWhateverIsThere);
+              }),
+              3);
     EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
 }
 
 TEST_F(NoteTitleTest, DeleteOfAMissingNoteSaysNothing)
 {
-    EXPECT_NO_THROW(store::DeleteNoteFile(folder(), "weg"));
+    EXPECT_NO_THROW(deleteNote(folder(), "weg"));
     put("a.txt");
-    EXPECT_NO_THROW(store::DeleteNoteFile(folder(), "weg"));
-    store::DeleteNoteFile(folder(), "a");
+    EXPECT_NO_THROW(deleteNote(folder(), "weg"));
+    deleteNote(folder(), "a");
     EXPECT_TRUE(namesIn().empty());
 }
 

@@ -83,6 +83,18 @@ std::string loadedText(const std::string &folder, const std::string &title)
     return text;
 }
 
+void deleteNote(const std::string &folder, const std::string &title)
+{
+    store::NoteStamp loaded;
+    std::string text;
+    try {
+        store::ReadNoteFile(folder, title, text, loaded);
+    } catch (const store::EInOutError &) {
+        // Nothing read: the delete meets whatever is there as it stands.
+    }
+    store::DeleteNoteFile(folder, title, loaded, "conflict");
+}
+
 int errorCodeOf(const std::function<void()> &action)
 {
     try {

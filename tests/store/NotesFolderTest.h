@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/EInOutError.h"
+#include "store/NoteReading.h"
+#include "store/NoteStore.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,10 @@ void hideFolder(const std::filesystem::path &folder);
 // What the note window holds of the note `title` in `folder`: every line
 // followed by CR LF.
 std::string loadedText(const std::string &folder, const std::string &title);
+
+// Deletes the note `title` as the note window does: read first (where it can
+// be), then deleted as read.
+void deleteNote(const std::string &folder, const std::string &title);
 
 // The code of the EInOutError that `action` throws, or 0 when it throws none.
 int errorCodeOf(const std::function<void()> &action);

@@ -5,6 +5,7 @@
 
 #include "store/NoteStore.h"
 #include "store/core/ByteDigest.h"
+#include "store/core/NoteCost.h"
 
 #ifndef _WIN32
 #include "PosixProcess.h"
@@ -99,8 +100,8 @@ protected:
     store::NoteStamp load(const std::string &title)
     {
         store::NoteStamp stamp;
-        store::ReadNoteFile(
-            folder(), title, [](std::string_view) {}, &stamp);
+        std::string text;
+        store::ReadNoteFile(folder(), title, text, stamp);
         return stamp;
     }
 
@@ -137,8 +138,8 @@ TEST_P(OutsideChangeTest, SaveKeepsTheOtherBytesBesideTheNote)
 
     byAnotherProcess([&] { change.make(fileOf("Plan.txt"), change.bytes); });
     ASSERT_EQ(bytesOf("Plan.txt"), change.bytes);
-    const std::string kept = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
-    store::WriteNoteFile(folder(), "Plan", "mijn tekst\r\n");
+    const std::string kept =
+        store::WriteNoteFile(folder(), "Plan", "mijn tekst\r\n", loaded, kLabel);
 
     EXPECT_EQ(bytesOf("Plan.txt"), "mijn tekst\r\n");
     if (!change.otherBytes) {
@@ -161,14 +162,14 @@ TEST_P(OutsideChangeTest, DeleteKeepsTheOtherBytes)
     store::NoteStamp loaded = load("Plan");
 
     byAnotherProcess([&] { change.make(fileOf("Plan.txt"), change.bytes); });
-    const std::string kept = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
-    store::DeleteNoteFile(folder(), "Plan");
+    const std::string kept = store::DeleteNoteFile(folder(), "Plan", loaded, kLabel);
 
     if (!change.otherBytes) {
         EXPECT_EQ(kept, "");
         EXPECT_TRUE(namesIn().empty());
         return;
     }
+    EXPECT_TRUE(isKeptTitle(kept, "Plan")) << kept;
     EXPECT_EQ(namesIn(), std::set<std::string>{kept + ".txt"});
     EXPECT_EQ(bytesOf(kept + ".txt"), change.bytes);
 }
@@ -180,8 +181,7 @@ TEST_F(OtherVersionTest, UnchangedFileKeepsNothingAndSavesTheSameBytes)
 {
     put("Plan.txt", "oud\r\n");
     store::NoteStamp loaded = load("Plan");
-    EXPECT_EQ(store::KeepOtherVersion(folder(), "Plan", loaded, kLabel), "");
-    store::WriteNoteFile(folder(), "Plan", "nieuw\r\n");
+    EXPECT_EQ(store::WriteNoteFile(folder(), "Plan", "nieuw\r\n", loaded, kLabel), "");
     EXPECT_EQ(namesIn(), std::set<std::string>{"Plan.txt"});
     EXPECT_EQ(bytesOf("Plan.txt"), "nieuw\r\n");
 }
@@ -192,10 +192,21 @@ TEST_F(OtherVersionTest, RemovedFileKeepsNothing)
     put("Werk/plan.txt", "oud\r\n");
     store::NoteStamp loaded = load("Werk\\plan");
     byAnotherProcess([&] { fs::remove(fileOf("Werk/plan.txt")); });
-    EXPECT_EQ(store::KeepOtherVersion(folder(), "Werk\\plan", loaded, kLabel), "");
+    EXPECT_EQ(store::DeleteNoteFile(folder(), "Werk\\plan", loaded, kLabel), "");
     EXPECT_EQ(namesIn("Werk"), std::set<std::string>{});
-    byAnotherProcess([&] { fs::remove(fileOf("Werk")); });
-    EXPECT_EQ(store::KeepOtherVersion(folder(), "Werk\\plan", loaded, kLabel), "");
+    EXPECT_EQ(store::WriteNoteFile(folder(), "Werk\\plan", "nieuw", loaded, kLabel), "");
+    EXPECT_EQ(namesIn("Werk"), std::set<std::string>{"plan.txt"});
+}
+
+// A note made where nothing was loaded (a stamp as made) keeps whatever it meets.
+TEST_F(OtherVersionTest, StampOfNothingKeepsWhateverIsThere)
+{
+    store::NoteStamp nothing;
+    EXPECT_EQ(store::WriteNoteFile(folder(), "Plan", "eerste", nothing, kLabel), "");
+    store::NoteStamp other;
+    const std::string kept = store::WriteNoteFile(folder(), "Plan", "tweede", other, kLabel);
+    EXPECT_EQ(bytesOf(kept + ".txt"), "eerste\r\n");
+    EXPECT_EQ(bytesOf("Plan.txt"), "tweede\r\n");
 }
 
 // The note kept lies beside the note, in its folder, and is listed there.
@@ -204,44 +215,31 @@ TEST_F(OtherVersionTest, KeptNoteLiesInTheNotesOwnFolder)
     put("Werk/plan.txt", "oud\r\n");
     store::NoteStamp loaded = load("Werk\\plan");
     byAnotherProcess([&] { writeInPlace(fileOf("Werk/plan.txt"), "ander\r\n"); });
-    const std::string kept = store::KeepOtherVersion(folder(), "Werk\\plan", loaded, kLabel);
+    const std::string kept = store::WriteNoteFile(folder(), "Werk\\plan", "mijn", loaded, kLabel);
     EXPECT_TRUE(isKeptTitle(kept, "Werk\\plan")) << kept;
     EXPECT_EQ(othersThan({"plan.txt"}, "Werk"), std::set<std::string>{kept.substr(5) + ".txt"});
     EXPECT_EQ(bytesOf("Werk/" + kept.substr(5) + ".txt"), "ander\r\n");
 }
 
-// A second save (after a failed one, say) keeps the same version no second
-// time; a change after it is kept again.
+// A window that goes on holding the note after saving it meets its own save
+// as no change, and each version of another program is kept once.
 TEST_F(OtherVersionTest, EachVersionIsKeptOnce)
 {
     put("Plan.txt", "oud\r\n");
     store::NoteStamp loaded = load("Plan");
     byAnotherProcess([&] { replaceByRename(fileOf("Plan.txt"), "eerste\r\n"); });
-    const std::string first = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
+    const std::string first = store::WriteNoteFile(folder(), "Plan", "mijn 1", loaded, kLabel);
     ASSERT_NE(first, "");
-    EXPECT_EQ(store::KeepOtherVersion(folder(), "Plan", loaded, kLabel), "");
+    EXPECT_EQ(store::WriteNoteFile(folder(), "Plan", "mijn 2", loaded, kLabel), "");
     EXPECT_EQ(namesIn().size(), 2u);
 
     byAnotherProcess([&] { writeInPlace(fileOf("Plan.txt"), "tweede\r\n"); });
-    const std::string second = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
+    const std::string second = store::WriteNoteFile(folder(), "Plan", "mijn 3", loaded, kLabel);
     ASSERT_NE(second, "");
     EXPECT_NE(second, first);
     EXPECT_EQ(bytesOf(first + ".txt"), "eerste\r\n");
     EXPECT_EQ(bytesOf(second + ".txt"), "tweede\r\n");
-}
-
-// A holder that keeps the note after saving it meets its own save as no change.
-TEST_F(OtherVersionTest, OwnSaveIsNoOtherVersion)
-{
-    put("Plan.txt", "oud\r\n");
-    store::NoteStamp stamp = load("Plan");
-    store::WriteNoteFile(folder(), "Plan", "mijn tekst", &stamp);
-    EXPECT_EQ(store::KeepOtherVersion(folder(), "Plan", stamp, kLabel), "");
-    EXPECT_EQ(namesIn(), std::set<std::string>{"Plan.txt"});
-
-    byAnotherProcess([&] { writeInPlace(fileOf("Plan.txt"), "ander\r\n"); });
-    const std::string kept = store::KeepOtherVersion(folder(), "Plan", stamp, kLabel);
-    EXPECT_EQ(bytesOf(kept + ".txt"), "ander\r\n");
+    EXPECT_EQ(bytesOf("Plan.txt"), "mijn 3\r\n");
 }
 
 // Nothing is ever written over: a note of the name kept already stays, and
@@ -263,7 +261,7 @@ TEST_F(OtherVersionTest, ExistingNoteOfTheNameStays)
         taken.insert(name);
     }
 
-    const std::string kept = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
+    const std::string kept = store::WriteNoteFile(folder(), "Plan", "mijn", loaded, kLabel);
     EXPECT_TRUE(kept.ends_with(" 2)")) << kept;
     EXPECT_TRUE(taken.contains(kept.substr(0, kept.size() - 3) + ").txt")) << kept;
     EXPECT_EQ(bytesOf(kept + ".txt"), "ander\r\n");
@@ -282,26 +280,94 @@ TEST_F(OtherVersionTest, KeptNoteHasTheNotesAccess)
     store::NoteStamp loaded = load("Plan");
     byAnotherProcess([&] { writeInPlace(fileOf("Plan.txt"), "geheim\r\n"); });
     const mode_t mask = ::umask(0);
-    const std::string kept = store::KeepOtherVersion(folder(), "Plan", loaded, kLabel);
+    const std::string kept = store::WriteNoteFile(folder(), "Plan", "mijn", loaded, kLabel);
     ::umask(mask);
     struct stat info {};
     ASSERT_EQ(::stat(fileOf(kept + ".txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
-#endif
 
-#ifndef _WIN32
-// What cannot be kept fails the call, so that the caller writes nothing over
-// it: here a title so long that its kept name is longer than a file name may be.
-TEST_F(OtherVersionTest, VersionThatCannotBeKeptIsAnError)
+// A title as long as a file name takes: the kept note's name is shortened so
+// that it fits, and the save goes through, as the delete does.
+TEST_F(OtherVersionTest, LongestTitleKeepsUnderAShortenedName)
 {
-    const std::string title(240, 'a');
+    // The cut falls within the two bytes of the "é": the whole character goes.
+    const std::string title =
+        std::string(200, 'a') + std::string(19, 'b') + "\xC3\xA9" + std::string(29, 'c');
+    ASSERT_EQ(title.size(), 250u);
     put(title + ".txt", "oud\r\n");
     store::NoteStamp loaded = load(title);
     byAnotherProcess([&] { writeInPlace(fileOf(title + ".txt"), "ander\r\n"); });
-    EXPECT_NE(errorCodeOf([&] { store::KeepOtherVersion(folder(), title, loaded, kLabel); }), 0);
-    EXPECT_EQ(namesIn(), std::set<std::string>{title + ".txt"});
-    EXPECT_EQ(bytesOf(title + ".txt"), "ander\r\n");
+    const std::string kept = store::WriteNoteFile(folder(), title, "mijn", loaded, kLabel);
+    ASSERT_TRUE(isKeptTitle(kept, kept.substr(0, kept.find(" (conflict")))) << kept;
+    EXPECT_TRUE(title.starts_with(kept.substr(0, kept.find(" (conflict")))) << kept;
+    EXPECT_EQ(kept.substr(0, kept.find(" (conflict")), title.substr(0, 219));
+    EXPECT_EQ(bytesOf(kept + ".txt"), "ander\r\n");
+    EXPECT_EQ(bytesOf(title + ".txt"), "mijn\r\n");
+
+    byAnotherProcess([&] { writeInPlace(fileOf(title + ".txt"), "weer ander\r\n"); });
+    const std::string second = store::DeleteNoteFile(folder(), title, loaded, kLabel);
+    EXPECT_EQ(bytesOf(second + ".txt"), "weer ander\r\n");
+    EXPECT_EQ(namesIn(), (std::set<std::string>{kept + ".txt", second + ".txt"}));
+}
+
+// Another program's version heavier than any note the window opens is kept
+// by moving it: it is never read.
+TEST_F(OtherVersionTest, HeavyVersionIsKeptByMovingIt)
+{
+    put("Plan.txt", "oud\r\n");
+    store::NoteStamp loaded = load("Plan");
+    const std::uintmax_t heavy = store::core::kMaxNoteWeight + 1;
+    byAnotherProcess([&] { fs::resize_file(fileOf("Plan.txt"), heavy); });
+    const std::string kept = store::WriteNoteFile(folder(), "Plan", "mijn", loaded, kLabel);
+    EXPECT_EQ(fs::file_size(fileOf(kept + ".txt")), heavy);
+    EXPECT_EQ(bytesOf("Plan.txt"), "mijn\r\n");
+}
+
+// A link that another program put in the note's place is its change: the
+// link is kept as it is (under the kept name), and the file it leads to,
+// outside the notes folder, is never written.
+TEST_F(OtherVersionTest, LinkPutInTheNotesPlaceIsNeverFollowed)
+{
+    for (const bool deleting : {false, true}) {
+        SCOPED_TRACE(deleting ? "delete" : "save");
+        fs::create_directories(root() / "elders");
+        std::ofstream(root() / "elders" / "geheim.txt") << "van een ander";
+        put("Plan.txt", "oud\r\n");
+        store::NoteStamp loaded = load("Plan");
+        byAnotherProcess([&] {
+            fs::remove(fileOf("Plan.txt"));
+            fs::create_symlink(root() / "elders" / "geheim.txt", fileOf("Plan.txt"));
+        });
+        const std::string kept =
+            deleting ? store::DeleteNoteFile(folder(), "Plan", loaded, kLabel)
+                     : store::WriteNoteFile(folder(), "Plan", "mijn", loaded, kLabel);
+        EXPECT_EQ(bytesOf("../elders/geheim.txt"), "van een ander");
+        EXPECT_TRUE(fs::is_symlink(fileOf(kept + ".txt"))) << kept;
+        EXPECT_EQ(fs::read_symlink(fileOf(kept + ".txt")), root() / "elders" / "geheim.txt");
+        if (deleting) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(fileOf("Plan.txt"))));
+        } else {
+            EXPECT_FALSE(fs::is_symlink(fileOf("Plan.txt")));
+            EXPECT_EQ(bytesOf("Plan.txt"), "mijn\r\n");
+        }
+        fs::remove_all(notesPath());
+        fs::remove_all(root() / "elders");
+    }
+}
+
+// A note loaded through its link stays a link, and its target gets the text.
+TEST_F(OtherVersionTest, NoteLoadedThroughALinkIsSavedThroughIt)
+{
+    fs::create_directories(root() / "elders");
+    std::ofstream(root() / "elders" / "doel.txt") << "oud";
+    put("a.txt");
+    fs::create_symlink("../elders/doel.txt", fileOf("link.txt"));
+    store::NoteStamp loaded = load("link");
+    EXPECT_EQ(store::WriteNoteFile(folder(), "link", "nieuw", loaded, kLabel), "");
+    EXPECT_TRUE(fs::is_symlink(fileOf("link.txt")));
+    EXPECT_EQ(bytesOf("../elders/doel.txt"), "nieuw\r\n");
+    EXPECT_EQ(namesIn(), (std::set<std::string>{"a.txt", "link.txt"}));
 }
 #endif
 

@@ -47,8 +47,9 @@ TEST_F(PosixErrorsTest, LeasedNoteIsInUseUntilTheOtherProgramLetsGo)
             const LeaseHolder holder(notesPath() / "a.txt", c.leaseType, c.letsGo);
             if (!holder.failure().empty())
                 GTEST_SKIP() << holder.failure();
-            seen = outcomeOf([&] { loadedText("a"); }) + "; "
-                   + outcomeOf([&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+            seen = outcomeOf([&] { loadedText("a"); }) + "; " + outcomeOf([&] {
+                       store::WriteNoteFile(folder(), "a", "nieuw", store::overWhateverIsThere);
+                   });
         }
         EXPECT_EQ(seen, c.sees);
         EXPECT_EQ(bytesOf("a.txt"), c.bytes);
@@ -69,8 +70,10 @@ TEST_F(PosixErrorsTest, FileSizeLimitIsDiskFullAndKeepsTheOldNote)
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{4096, 4096};
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            return outcomeOf(
-                [&] { store::WriteNoteFile(folder(), "a", std::string(100000, 'n')); });
+            return outcomeOf([&] {
+                store::WriteNoteFile(folder(), "a", std::string(100000, 'n'),
+                                     store::overWhateverIsThere);
+            });
         });
         EXPECT_EQ(outcome, "code 101 Disk Full");
         EXPECT_EQ(bytesOf("a.txt"), "oud\r\n");
@@ -107,8 +110,8 @@ TEST_F(PosixErrorsTest, NoFileHandleLeftIsTooManyOpenFiles)
     put("a.txt", "oud\r\n");
     const std::string outcome = inChild([&] {
         const std::string read = outcomeWithoutFileHandles([&] { loadedText("a"); });
-        const std::string saved =
-            outcomeWithoutFileHandles([&] { store::WriteNoteFile(folder(), "a", "nieuw"); });
+        const std::string saved = outcomeWithoutFileHandles(
+            [&] { store::WriteNoteFile(folder(), "a", "nieuw", store::overWhateverIsThere); });
         return read + ", " + saved;
     });
     EXPECT_EQ(outcome, "code 4 Too many open files, code 4 Too many open files");

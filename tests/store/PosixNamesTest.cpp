@@ -36,8 +36,11 @@ TEST_F(PosixNamesTest, TitleInAHiddenFolderIsRefused)
 {
     put(".verborgen/a.txt", "oud");
     EXPECT_EQ(errorCodeOf([&] { loadedText(".verborgen\\a"); }), 3);
-    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(folder(), ".verborgen/a", "x"); }), 3);
-    EXPECT_EQ(errorCodeOf([&] { store::DeleteNoteFile(folder(), ".verborgen\\a"); }), 3);
+    EXPECT_EQ(errorCodeOf([&] {
+                  store::WriteNoteFile(folder(), ".verborgen/a", "x", store::overWhateverIsThere);
+              }),
+              3);
+    EXPECT_EQ(errorCodeOf([&] { deleteNote(folder(), ".verborgen\\a"); }), 3);
     EXPECT_EQ(bytesOf(".verborgen/a.txt"), "oud");
 }
 
@@ -52,7 +55,7 @@ TEST_F(PosixNamesTest, ExactExtensionWinsOverOtherCases)
     EXPECT_EQ(loadedText("Report"), "klein\r\n");
     // Without the exact name the first in listing order is the note.
     EXPECT_EQ(loadedText("Memo"), "hoofdletters\r\n");
-    store::WriteNoteFile(folder(), "Memo", "nieuw");
+    store::WriteNoteFile(folder(), "Memo", "nieuw", store::overWhateverIsThere);
     EXPECT_EQ(bytesOf("Memo.TXT"), "nieuw\r\n");
     EXPECT_EQ(bytesOf("Memo.Txt"), "gemengd");
 }

@@ -68,8 +68,14 @@ TEST_F(UnprivilegedStoreTest, WhatCannotBeCarriedOverIsWrittenInPlace)
                                   | fs::perms::others_read | fs::perms::others_write;
     fs::permissions(foreign, foreignMode);
 
-    EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "eigen", "nieuw"); }), "ok");
-    EXPECT_EQ(asUnprivileged([&] { store::WriteNoteFile(folder(), "vreemd", "nieuw"); }), "ok");
+    EXPECT_EQ(asUnprivileged([&] {
+                  store::WriteNoteFile(folder(), "eigen", "nieuw", store::overWhateverIsThere);
+              }),
+              "ok");
+    EXPECT_EQ(asUnprivileged([&] {
+                  store::WriteNoteFile(folder(), "vreemd", "nieuw", store::overWhateverIsThere);
+              }),
+              "ok");
     EXPECT_EQ(permissionsOf(own), ownMode);
     EXPECT_EQ(permissionsOf(foreign), foreignMode);
     struct stat info {};
@@ -89,7 +95,7 @@ TEST_F(PosixPermissionsTest, SaveKeepsThePermissionsOfTheNote)
     put("a.txt", "oud");
     const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(notesPath() / "a.txt", mode);
-    store::WriteNoteFile(folder(), "a", "nieuw");
+    store::WriteNoteFile(folder(), "a", "nieuw", store::overWhateverIsThere);
     EXPECT_EQ(permissionsOf(notesPath() / "a.txt"), mode);
     EXPECT_EQ(bytesOf("a.txt"), "nieuw\r\n");
 }

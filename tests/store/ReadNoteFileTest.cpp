@@ -34,10 +34,9 @@ TEST_F(ReadNoteTextTest, NoteInASubfolderTakesItsRoomAsAnyOther)
     std::string inFolder;
     store::NoteStamp stamp;
     store::ReadNoteText(folder(), "a", top);
-    store::ReadNoteText(folder(), "Werk\\a", inFolder, &stamp);
+    store::ReadNoteFile(folder(), "Werk\\a", inFolder, stamp);
     EXPECT_EQ(inFolder, top);
     EXPECT_EQ(inFolder.capacity(), top.capacity());
-    EXPECT_EQ(stamp.size, bytes.size());
 }
 
 class ReadNoteFileBlocksTest : public NotesFolderTest {};
@@ -66,7 +65,7 @@ TEST_F(ReadNoteFileBlocksTest, LargeFileOfManyLines)
 
     int count = 0;
     bool allEqual = true;
-    store::ReadNoteFile(folder(), "groot", [&](std::string_view got) {
+    store::ReadNoteLines(folder(), "groot", [&](std::string_view got) {
         ++count;
         allEqual = allEqual && got == line;
     });
@@ -78,15 +77,15 @@ TEST_F(ReadNoteFileBlocksTest, ErrorOfTheCallerPassesThrough)
 {
     put("a.txt", "een\r\ntwee\r\n");
     int seen = 0;
-    EXPECT_THROW(store::ReadNoteFile(folder(), "a",
-                                     [&seen](std::string_view) {
-                                         ++seen;
-                                         throw std::runtime_error("gestopt");
-                                     }),
+    EXPECT_THROW(store::ReadNoteLines(folder(), "a",
+                                      [&seen](std::string_view) {
+                                          ++seen;
+                                          throw std::runtime_error("gestopt");
+                                      }),
                  std::runtime_error);
     EXPECT_EQ(seen, 1);
     // The file was closed: it can be replaced and read again.
-    store::WriteNoteFile(folder(), "a", "drie");
+    store::WriteNoteFile(folder(), "a", "drie", store::overWhateverIsThere);
     EXPECT_EQ(loadedText("a"), "drie\r\n");
 }
 
@@ -138,7 +137,7 @@ TEST_P(ReadNoteFileWeightTest, ReadsUpToTheLimitAndRefusesPastIt)
 
     std::uint64_t handedOver = 0;
     const int code = errorCodeOf([&] {
-        store::ReadNoteFile(folder(), "zwaar", [&handedOver](std::string_view) { ++handedOver; });
+        store::ReadNoteLines(folder(), "zwaar", [&handedOver](std::string_view) { ++handedOver; });
     });
     if (c.pastTheLimit <= 0) {
         EXPECT_EQ(code, 0);

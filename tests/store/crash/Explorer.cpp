@@ -4,6 +4,7 @@
 #include "Recorder.h"
 
 #include "store/EInOutError.h"
+#include "store/NoteReading.h"
 #include "store/NoteStore.h"
 
 #include <fcntl.h>
@@ -313,6 +314,7 @@ Report Explorer::run()
     if (workload_.setUp)
         workload_.setUp(root_);
     refuseNamelessFiles(!workload_.namelessFiles);
+    refuseExchange(!workload_.exchange);
     startRecording(root_);
     std::string failedCall;
     for (const auto &call : workload_.calls) {
@@ -328,6 +330,7 @@ Report Explorer::run()
     trace_ = stopRecording();
     if (!failedCall.empty()) {
         refuseNamelessFiles(false);
+        refuseExchange(false);
         report_.failed = 1;
         report_.failures.push_back("a call of the workload failed: " + failedCall);
         return report_;
@@ -356,6 +359,7 @@ Report Explorer::run()
     report_.failures.insert(report_.failures.end(), last_.begin(), last_.end());
     report_.sampled = exploration.sampled;
     refuseNamelessFiles(false);
+    refuseExchange(false);
     return report_;
 }
 

@@ -37,6 +37,8 @@ struct Workload {
     std::function<void(const std::string &folder)> next;
     // false: the file system has no O_TMPFILE.
     bool namelessFiles = true;
+    // false: the file system has no renameat2 flags (RENAME_EXCHANGE).
+    bool exchange = true;
 };
 
 struct Report {

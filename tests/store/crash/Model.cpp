@@ -21,18 +21,18 @@ std::size_t durableAt(const Trace &trace, std::size_t index)
     const Op &op = trace.ops[index];
     // A rename between two folders needs both flushed.
     std::size_t first = kNever;
-    std::size_t second = op.kind == Op::Rename && op.dir2 != op.dir ? kNever : 0;
+    const bool twoNames = op.kind == Op::Rename || op.kind == Op::Exchange;
+    std::size_t second = twoNames && op.dir2 != op.dir ? kNever : 0;
     for (std::size_t at = index + 1; at < trace.ops.size(); ++at) {
         const Op &flush = trace.ops[at];
         if (flush.kind == Op::FlushAll) {
             first = std::min(first, at);
             second = std::min(second, at);
         } else if (flush.kind == Op::Flush) {
-            const bool names =
-                op.kind == Op::Link || op.kind == Op::Unlink || op.kind == Op::Rename;
+            const bool names = op.kind == Op::Link || op.kind == Op::Unlink || twoNames;
             if (names ? flush.inode == op.dir : flush.inode == op.inode)
                 first = std::min(first, at);
-            if (op.kind == Op::Rename && flush.inode == op.dir2)
+            if (twoNames && flush.inode == op.dir2)
                 second = std::min(second, at);
         }
         if (first != kNever && second != kNever)
@@ -66,6 +66,10 @@ void apply(const Op &op, TreeState &tree, Files &files)
         tree.names[op.dir2][op.name2] = op.inode;
         break;
     }
+    case Op::Exchange:
+        tree.names[op.dir][op.name] = op.inode2;
+        tree.names[op.dir2][op.name2] = op.inode;
+        break;
     case Op::Data: {
         std::string &bytes = files.written[op.inode];
         if (bytes.size() < op.offset + op.bytes.size())

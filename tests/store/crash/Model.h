@@ -26,7 +26,9 @@
 //   the size a write gives a file is an operation of its own, so that a file
 //   can be longer than its written bytes (zeros) or shorter.
 // - A rename is atomic: the new name names the file and the old one is gone,
-//   both or neither; but not durable until its folder is flushed.
+//   both or neither; but not durable until its folder is flushed. So is an
+//   exchange (renameat2 RENAME_EXCHANGE): both names swap their files, or
+//   neither does.
 // - A name made for a file whose bytes are lost names the file all the same:
 //   the bytes it shows are those that reached the disk.
 // - Owners, modes and extended attributes are taken as the operation left

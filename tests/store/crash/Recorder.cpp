@@ -52,6 +52,7 @@ constexpr std::uint64_t kPiece = 4096;
 struct Recording {
     bool active = false;
     bool refuseNameless = false;
+    bool refuseExchange = false;
     Trace trace;
     std::map<std::pair<dev_t, ino_t>, int> ids; // the system's file to the model's
     std::map<int, int> descriptors;             // open descriptor to the model's file
@@ -370,6 +371,11 @@ void refuseNamelessFiles(bool refuse)
     recording().refuseNameless = refuse;
 }
 
+void refuseExchange(bool refuse)
+{
+    recording().refuseExchange = refuse;
+}
+
 } // namespace crash
 
 using crash::Op;
@@ -399,6 +405,31 @@ int renameRecorded(int fromDir, const char *from, int toDir, const char *to, con
     op.inode = id;
     if (parentOf(fromDir, from, op.dir, op.name) && parentOf(toDir, to, op.dir2, op.name2)) {
         op.call = describe(call, fromDir, from) + " to " + to;
+        add(op);
+    }
+    errno = saved;
+    return result;
+}
+
+template <typename Real>
+int exchangeRecorded(int fromDir, const char *from, int toDir, const char *to, Real real)
+{
+    using namespace crash;
+    if (!recordingNow())
+        return real();
+    const Busy busy;
+    const int id = idAt(fromDir, from, AT_SYMLINK_NOFOLLOW);
+    const int other = idAt(toDir, to, AT_SYMLINK_NOFOLLOW);
+    const int result = real();
+    if (result != 0 || id < 0 || other < 0)
+        return result;
+    const int saved = errno;
+    Op op;
+    op.kind = Op::Exchange;
+    op.inode = id;
+    op.inode2 = other;
+    if (parentOf(fromDir, from, op.dir, op.name) && parentOf(toDir, to, op.dir2, op.name2)) {
+        op.call = describe("renameat2 exchange", fromDir, from) + " with " + to;
         add(op);
     }
     errno = saved;
@@ -675,10 +706,13 @@ int __wrap_renameat(int fromDir, const char *from, int toDir, const char *to)
 
 int __wrap_renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned flags)
 {
-    if ((flags & RENAME_EXCHANGE) != 0 && crash::recordingNow()) {
-        std::fprintf(stderr, "crash recorder: RENAME_EXCHANGE is not modelled\n");
-        std::abort();
+    if (flags != 0 && crash::recording().refuseExchange) {
+        errno = EINVAL;
+        return -1;
     }
+    if ((flags & RENAME_EXCHANGE) != 0)
+        return exchangeRecorded(fromDir, from, toDir, to,
+                                [&] { return __real_renameat2(fromDir, from, toDir, to, flags); });
     return renameRecorded(fromDir, from, toDir, to, "renameat2",
                           [&] { return __real_renameat2(fromDir, from, toDir, to, flags); });
 }

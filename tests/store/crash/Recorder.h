@@ -41,4 +41,8 @@ Trace stopRecording();
 // EOPNOTSUPP, recording or not.
 void refuseNamelessFiles(bool refuse);
 
+// Plays a file system that cannot exchange two names: renameat2 with any flag
+// (RENAME_EXCHANGE, RENAME_NOREPLACE) fails with EINVAL, recording or not.
+void refuseExchange(bool refuse);
+
 } // namespace crash

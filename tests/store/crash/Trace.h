@@ -28,6 +28,8 @@ struct Op {
         Link,     // `name` in folder `dir` now names `inode` (creat, mkdir, link)
         Unlink,   // `name` in folder `dir`, naming `inode`, is gone
         Rename,   // `name` in `dir` becomes `name2` in `dir2`, at once
+        Exchange, // `name` in `dir` (naming `inode`) and `name2` in `dir2`
+                  // (naming `inode2`) swap their files, at once
         Data,     // `bytes` at `offset` of file `inode`, at most one 4 KiB piece
         Size,     // file `inode` is `offset` bytes long
         Flush,    // fsync of `inode`: its data and size, or a folder's names
@@ -39,6 +41,7 @@ struct Op {
     int dir2 = -1;
     std::string name2;
     int inode = -1;
+    int inode2 = -1;
     std::uint64_t offset = 0;
     std::string bytes;
     std::string call; // the system call it came from, for the report

@@ -39,7 +39,29 @@ void put(const fs::path &path, const std::string &bytes)
 
 void save(const std::string &folder, const std::string &title, const std::string &text)
 {
-    store::WriteNoteFile(folder, title, text);
+    store::WriteNoteFile(folder, title, text, store::overWhateverIsThere);
+}
+
+// The note as the note window loaded it, before the recording starts: its
+// save or delete compares what it replaces with this.
+using Loaded = std::shared_ptr<store::NoteStamp>;
+
+void load(const fs::path &root, const std::string &notes, const std::string &title,
+          const Loaded &loaded)
+{
+    *loaded = store::NoteStamp();
+    const std::string folder = (root / notes).string() + "/";
+    if (!fs::exists(store::NoteFileName(folder, title)))
+        return;
+    std::string text;
+    store::ReadNoteFile(folder, title, text, *loaded);
+}
+
+// A save as the note window makes it, of the note loaded in setUp.
+void saveLoaded(const std::string &folder, const std::string &title, const std::string &text,
+                const Loaded &loaded)
+{
+    store::WriteNoteFile(folder, title, text, *loaded, "anders");
 }
 
 void giveTo(const fs::path &path, uid_t uid, gid_t gid, fs::perms mode)
@@ -58,12 +80,19 @@ const passwd &nobody()
 }
 
 Workload saving(std::string name, std::function<void(const fs::path &)> setUp,
-                const std::string &title, const std::string &text)
+                const std::string &title, const std::string &text,
+                const std::string &notes = "Zimrel")
 {
     Workload workload;
     workload.name = std::move(name);
-    workload.setUp = std::move(setUp);
-    workload.calls = {[title, text](const std::string &folder) { save(folder, title, text); }};
+    const Loaded loaded = std::make_shared<store::NoteStamp>();
+    workload.setUp = [setUp = std::move(setUp), loaded, notes, title](const fs::path &root) {
+        setUp(root);
+        load(root, notes, title, loaded);
+    };
+    workload.calls = {[title, text, loaded](const std::string &folder) {
+        saveLoaded(folder, title, text, loaded);
+    }};
     workload.next = [title](const std::string &folder) { save(folder, title, kNext); };
     return workload;
 }
@@ -80,29 +109,30 @@ void hardLinkedNote(const fs::path &root)
 }
 
 // Another program's version of the note: the note was loaded as kOld, then
-// the other program wrote kOther.
-Workload keepingOther(std::string name, bool thenDelete)
+// the other program wrote kOther; the save or delete keeps it.
+Workload keepingOther(std::string name, bool thenDelete,
+                      const std::function<void(const fs::path &)> &note = oldNote)
 {
     auto loaded = std::make_shared<store::NoteStamp>();
     Workload workload;
     workload.name = std::move(name);
-    workload.setUp = [loaded](const fs::path &root) {
-        oldNote(root);
-        const std::string folder = (root / "Zimrel").string() + "/";
-        std::string text;
-        store::ReadNoteText(folder, "a", text, loaded.get());
-        put(root / "Zimrel/a.txt.new", kOther);
-        fs::rename(root / "Zimrel/a.txt.new", root / "Zimrel/a.txt");
+    workload.setUp = [loaded, note](const fs::path &root) {
+        note(root);
+        load(root, "Zimrel", "a", loaded);
+        std::ofstream(root / "Zimrel/a.txt", std::ios::binary | std::ios::in | std::ios::out)
+            << kOther;
+        fs::resize_file(root / "Zimrel/a.txt", kOther.size());
     };
-    workload.calls = {[loaded](const std::string &folder) {
-        if (store::KeepOtherVersion(folder, "a", *loaded, "anders").empty())
-            throw std::runtime_error("no other version kept");
-    }};
     if (thenDelete) {
-        workload.calls.push_back(
-            [](const std::string &folder) { store::DeleteNoteFile(folder, "a"); });
+        workload.calls = {[loaded](const std::string &folder) {
+            if (store::DeleteNoteFile(folder, "a", *loaded, "anders").empty())
+                throw std::runtime_error("no other version kept");
+        }};
     } else {
-        workload.calls.push_back([](const std::string &folder) { save(folder, "a", kNew); });
+        workload.calls = {[loaded](const std::string &folder) {
+            if (store::WriteNoteFile(folder, "a", kNew, *loaded, "anders").empty())
+                throw std::runtime_error("no other version kept");
+        }};
         workload.next = [](const std::string &folder) { save(folder, "a", kNext); };
     }
     return workload;
@@ -123,7 +153,7 @@ std::vector<Workload> allWorkloads()
             ::unsetenv("XDG_DATA_HOME");
             ::setenv("HOME", (root / "home").c_str(), 1);
         },
-        "a", kNew);
+        "a", kNew, "home/.local/share/Zimrel");
     first.notes = "home/.local/share/Zimrel";
     all.push_back(first);
 
@@ -195,16 +225,34 @@ std::vector<Workload> allWorkloads()
 
     all.push_back(keepingOther("ConflictCopy", false));
 
+    // Where the file system cannot exchange two names: the check, then the rename.
+    Workload noExchange = saving("ReplaceWithoutExchange", oldNote, "a", kNew);
+    noExchange.exchange = false;
+    all.push_back(noExchange);
+    Workload conflictNoExchange = keepingOther("ConflictCopyWithoutExchange", false);
+    conflictNoExchange.exchange = false;
+    all.push_back(conflictNoExchange);
+    // A note written in place, changed by another program: the copy of its
+    // old bytes is that program's version, kept.
+    all.push_back(keepingOther("ConflictCopyInPlace", false, hardLinkedNote));
+
+    const Loaded loaded = std::make_shared<store::NoteStamp>();
     Workload remove;
     remove.name = "Delete";
-    remove.setUp = [](const fs::path &root) {
+    remove.setUp = [loaded](const fs::path &root) {
         oldNote(root);
         put(root / "Zimrel/b.txt", kOther);
+        load(root, "Zimrel", "a", loaded);
     };
-    remove.calls = {[](const std::string &folder) { store::DeleteNoteFile(folder, "a"); }};
+    remove.calls = {[loaded](const std::string &folder) {
+        store::DeleteNoteFile(folder, "a", *loaded, "anders");
+    }};
     all.push_back(remove);
 
     all.push_back(keepingOther("DeleteKeepingAnotherProgramsVersion", true));
+    Workload deleteNoExchange = keepingOther("DeleteKeepingWithoutExchange", true);
+    deleteNoExchange.exchange = false;
+    all.push_back(deleteNoExchange);
     return all;
 }
 

@@ -34,7 +34,7 @@ TEST_P(Win32Utf8Title, RoundTripsThroughUtf16Names)
     CreateDirectoryW(folder.c_str(), nullptr);
 
     const std::string text = "inhoud \xe2\x82\xac";
-    store::WriteNoteFile(temp.notes(), test.title, text);
+    store::WriteNoteFile(temp.notes(), test.title, text, store::overWhateverIsThere);
     const std::wstring name = slash == std::wstring::npos ? expected : expected.substr(slash + 1);
     EXPECT_EQ(namesIn(folder), std::vector<std::wstring>{name});
     EXPECT_EQ(store::ListNoteTitles(temp.notes()).strings(), std::vector<std::string>{test.title});
@@ -61,12 +61,12 @@ TEST(Win32LetterCase, ReportTxtIsTheNoteReportForEveryOperation)
     EXPECT_EQ(loadedText(temp.notes(), "Report"), "eerste\r\n");
     EXPECT_EQ(loadedText(temp.notes(), "REPORT"), "eerste\r\n");
 
-    store::WriteNoteFile(temp.notes(), "report", "tweede");
+    store::WriteNoteFile(temp.notes(), "report", "tweede", store::overWhateverIsThere);
     ASSERT_EQ(namesIn(temp.notesPath()).size(), 1u) << "a second file next to Report.TXT";
     EXPECT_EQ(readBytes(temp.notesPath() + L"report.txt"), "tweede\r\n");
     EXPECT_EQ(store::ListNoteTitles(temp.notes()).size(), 1u);
 
-    store::DeleteNoteFile(temp.notes(), "rEpOrT");
+    deleteNote(temp.notes(), "rEpOrT");
     EXPECT_TRUE(namesIn(temp.notesPath()).empty());
 }
 
@@ -75,7 +75,7 @@ TEST(Win32LetterCase, SubfolderNamesIgnoreCaseToo)
     TempFolder temp;
     CreateDirectoryW(temp.notesPath().c_str(), nullptr);
     CreateDirectoryW((temp.notesPath() + L"Werk").c_str(), nullptr);
-    store::WriteNoteFile(temp.notes(), "WERK/plan", "y");
+    store::WriteNoteFile(temp.notes(), "WERK/plan", "y", store::overWhateverIsThere);
     EXPECT_EQ(readBytes(temp.notesPath() + L"Werk\\plan.txt"), "y\r\n");
     EXPECT_EQ(store::ListNoteTitles(temp.notes()).strings(),
               std::vector<std::string>{"Werk\\plan"});
@@ -89,7 +89,11 @@ TEST(Win32FolderNames, TrailingDotOrBlankInAFolderNameIsRefused)
     CreateDirectoryW(temp.notesPath().c_str(), nullptr);
     CreateDirectoryW((temp.notesPath() + L"Werk").c_str(), nullptr);
     for (const char *title : {"Werk.\\plan", "Werk \\plan", "Werk./plan"})
-        EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(temp.notes(), title, "x"); }), 3) << title;
+        EXPECT_EQ(errorCodeOf([&] {
+                      store::WriteNoteFile(temp.notes(), title, "x", store::overWhateverIsThere);
+                  }),
+                  3)
+            << title;
     EXPECT_EQ(namesIn(temp.notesPath() + L"Werk\\"), std::vector<std::wstring>{});
 }
 

@@ -1,4 +1,5 @@
 // What a save keeps of the note file on Windows, and what the listing enters.
+#include "../NotesFolderTest.h"
 #include "Win32Files.h"
 
 #include "store/NoteStore.h"
@@ -27,7 +28,7 @@ TEST_F(Win32Notes, SaveKeepsTheAttributesOfTheNoteFile)
     writeBytes(notes + L"verborgen.txt", "oud\r\n");
     setAttributes(notes + L"verborgen.txt", FILE_ATTRIBUTE_HIDDEN);
 
-    store::WriteNoteFile(temp.notes(), "verborgen", "nieuw");
+    store::WriteNoteFile(temp.notes(), "verborgen", "nieuw", store::overWhateverIsThere);
 
     EXPECT_EQ(readBytes(notes + L"verborgen.txt"), "nieuw\r\n");
     EXPECT_NE(attributesOf(notes + L"verborgen.txt") & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -36,7 +37,8 @@ TEST_F(Win32Notes, SaveKeepsTheAttributesOfTheNoteFile)
 
 TEST_F(Win32Notes, NewNoteHasNormalAttributesAndNoLeftovers)
 {
-    store::WriteNoteFile(temp.notes(), "nieuw", std::string(3 << 20, 'x'));
+    store::WriteNoteFile(temp.notes(), "nieuw", std::string(3 << 20, 'x'),
+                         store::overWhateverIsThere);
     const DWORD attributes = attributesOf(notes + L"nieuw.txt");
     EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
     EXPECT_EQ(namesIn(notes), std::vector<std::wstring>{L"nieuw.txt"});
@@ -88,7 +90,7 @@ TEST_F(Win32Notes, FirstSaveOfARunRemovesOldTemporaryFilesOfOursOnly)
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(open, INVALID_HANDLE_VALUE);
 
-    store::WriteNoteFile(temp.notes(), "b", "nieuw");
+    store::WriteNoteFile(temp.notes(), "b", "nieuw", store::overWhateverIsThere);
     CloseHandle(open);
 
     std::vector<std::wstring> left = namesIn(notes);
@@ -101,7 +103,7 @@ TEST_F(Win32Notes, FirstSaveOfARunRemovesOldTemporaryFilesOfOursOnly)
     ASSERT_NE(again, INVALID_HANDLE_VALUE);
     SetFileTime(again, nullptr, nullptr, &old);
     CloseHandle(again);
-    store::WriteNoteFile(temp.notes(), "b", "weer");
+    store::WriteNoteFile(temp.notes(), "b", "weer", store::overWhateverIsThere);
     EXPECT_EQ(namesIn(notes).size(), left.size());
 }
 
@@ -109,14 +111,14 @@ TEST_F(Win32Notes, DeleteLeavesReadOnlyAndBusyFilesAlone)
 {
     writeBytes(notes + L"vast.txt", "vast");
     setAttributes(notes + L"vast.txt", FILE_ATTRIBUTE_READONLY);
-    store::DeleteNoteFile(temp.notes(), "vast");
+    deleteNote(temp.notes(), "vast");
     EXPECT_EQ(readBytes(notes + L"vast.txt"), "vast");
 
     writeBytes(notes + L"bezig.txt", "bezig");
     HANDLE busy = CreateFileW((notes + L"bezig.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(busy, INVALID_HANDLE_VALUE);
-    store::DeleteNoteFile(temp.notes(), "bezig");
+    deleteNote(temp.notes(), "bezig");
     CloseHandle(busy);
     EXPECT_EQ(readBytes(notes + L"bezig.txt"), "bezig");
 }
@@ -142,7 +144,7 @@ TEST_F(Win32Notes, SaveThroughALinkKeepsTheLinkAndWritesItsTarget)
     if (!reason.empty())
         GTEST_SKIP() << reason;
 
-    store::WriteNoteFile(temp.notes(), "link", "nieuw");
+    store::WriteNoteFile(temp.notes(), "link", "nieuw", store::overWhateverIsThere);
 
     EXPECT_NE(attributesOf(notes + L"link.txt") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     EXPECT_EQ(readBytes(temp.path() + L"doel.txt"), "nieuw\r\n");

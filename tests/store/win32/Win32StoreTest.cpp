@@ -64,7 +64,7 @@ void noteAndFolder(const std::wstring &notes)
 
 void write(const std::string &notes, const std::string &title)
 {
-    store::WriteNoteFile(notes, title, "new text");
+    store::WriteNoteFile(notes, title, "new text", store::overWhateverIsThere);
 }
 
 void read(const std::string &notes, const std::string &title)
@@ -154,10 +154,10 @@ TEST(Win32Sharing, NoteInUseElsewhereIsRefusedWithCode5)
         EXPECT_EQ(errorCodeOf([&] { write(temp.notes(), "a"); }), 5);
         // The store reads only what no one writes meanwhile.
         EXPECT_EQ(errorCodeOf([&] { read(temp.notes(), "a"); }), 5);
-        store::DeleteNoteFile(temp.notes(), "a");
+        deleteNote(temp.notes(), "a");
     }
     EXPECT_EQ(readBytes(notes + L"a.txt"), kOld);
-    EXPECT_EQ(namesIn(notes).size(), 3u);
+    EXPECT_EQ(namesIn(notes).size(), 3u) << ::testing::PrintToString(namesIn(notes));
 }
 
 // While the store reads a note, others may read it but not write it.
@@ -167,7 +167,7 @@ TEST(Win32Sharing, ReadingLetsOthersReadButNotWrite)
     const std::wstring notes = temp.notesPath();
     noteAndFolder(notes);
     bool checked = false;
-    store::ReadNoteFile(temp.notes(), "a", [&](std::string_view) {
+    store::ReadNoteLines(temp.notes(), "a", [&](std::string_view) {
         if (checked)
             return;
         checked = true;

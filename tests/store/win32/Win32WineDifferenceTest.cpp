@@ -123,9 +123,11 @@ TEST_F(WineDiffers, AFolderThatDeniesNewFilesRefusesTheSave)
     LocalFree(descriptor);
     ASSERT_TRUE(set);
 
-    const int newNote =
-        errorCodeOf([&] { store::WriteNoteFile(temp.notes(), "Dicht\\nieuw", "x"); });
-    const int oldNote = errorCodeOf([&] { store::WriteNoteFile(temp.notes(), "Dicht\\oud", "x"); });
+    const int newNote = errorCodeOf([&] {
+        store::WriteNoteFile(temp.notes(), "Dicht\\nieuw", "x", store::overWhateverIsThere);
+    });
+    const int oldNote = errorCodeOf(
+        [&] { store::WriteNoteFile(temp.notes(), "Dicht\\oud", "x", store::overWhateverIsThere); });
     const bool refused = newNote != 0 || oldNote != 0;
     // Give the folder its permissions back before anything can fail.
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(
