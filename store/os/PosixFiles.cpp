@@ -243,7 +243,7 @@ class TempFile {
 public:
     // `readable`: the file is read back as well (the copy of a save in place).
     TempFile(const Folder &folder, const std::string &errorPath, mode_t mode, bool readable = false)
-        : folder_(folder), dir_(folder.fd())
+        : dir_(folder.fd())
     {
         const int access = readable ? O_RDWR : O_WRONLY;
 #ifdef O_TMPFILE
@@ -349,7 +349,6 @@ private:
         }
     }
 
-    const Folder &folder_;
     int dir_;
     std::string name_; // empty while the file has no name
     FileDescriptor fd_;
