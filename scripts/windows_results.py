@@ -22,18 +22,11 @@ def failed_cases(results):
             if case.get("status") == "fail" or case.find("failure") is not None]
 
 
-# A program that Wine does not start fails within this many seconds.
-UNSTARTED_WITHIN = 10
-
-
 def ran(case):
     """Whether a case's program started: a GoogleTest case that ran says
-    "[ RUN ]", a Qt Test program "Start testing", a walk "ok" or "FAIL"; and a
-    case that took longer than Wine takes to fail a start ran, whatever it said."""
+    "[ RUN ]", a Qt Test program "Start testing"."""
     output = case.findtext("system-out") or ""
-    markers = ("[ RUN      ]", "Start testing", "\nok   ", "\nFAIL ")
-    return (any(marker in "\n" + output for marker in markers)
-            or float(case.get("time") or 0) >= UNSTARTED_WITHIN)
+    return "[ RUN      ]" in output or "Start testing" in output
 
 
 def unstarted_pattern(results):
