@@ -229,6 +229,20 @@ bool stampOf(HANDLE file, FileStamp &stamp)
     return true;
 }
 
+// Whether the entry at `path` is there and carries `attribute`; false on any failure.
+bool hasAttribute(const std::string &path, DWORD attribute) noexcept
+{
+    try {
+        const std::optional<std::wstring> wide = widePath(path);
+        if (!wide)
+            return false;
+        const DWORD attributes = GetFileAttributesW(wide->c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 std::vector<std::string> environmentEntries()
@@ -304,16 +318,7 @@ bool entryExists(const std::string &path) noexcept
 
 bool leadsToFolder(const std::string &path) noexcept
 {
-    try {
-        const std::optional<std::wstring> wide = widePath(path);
-        if (!wide)
-            return false;
-        const DWORD attributes = GetFileAttributesW(wide->c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES
-               && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    } catch (...) {
-        return false;
-    }
+    return hasAttribute(path, FILE_ATTRIBUTE_DIRECTORY);
 }
 
 void createFolder(const std::string &path) noexcept
@@ -613,16 +618,7 @@ int deleteFile(const std::string &path, const Guard &guard) noexcept
 
 bool isLink(const std::string &path) noexcept
 {
-    try {
-        const std::optional<std::wstring> wide = widePath(path);
-        if (!wide)
-            return false;
-        const DWORD attributes = GetFileAttributesW(wide->c_str());
-        return attributes != INVALID_FILE_ATTRIBUTES
-               && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    } catch (...) {
-        return false;
-    }
+    return hasAttribute(path, FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 } // namespace store::os
