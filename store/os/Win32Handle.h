@@ -6,6 +6,10 @@
 // operation, exceptions included, closes the file first. Windows builds only.
 namespace store::os {
 
+// The sharing of an open that stands in no other program's way: the file may
+// be read, written, renamed and deleted meanwhile.
+inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 class Win32Handle {
 public:
     explicit Win32Handle(HANDLE handle = INVALID_HANDLE_VALUE) noexcept : handle_(handle) {}

@@ -1,233 +1,33 @@
 // The store's operating-system calls on Windows. Paths reach Windows as UTF-16 and
 // without the \\?\ prefix, so Windows resolves them as any program's paths are
 // resolved (forward slashes, the current drive for a path from the root).
+// The steps of a save and a delete live in the files beside this one.
 #include "store/os/Os.h"
 
 #include "store/EInOutError.h"
 #include "store/os/StepSeam.h"
+#include "store/os/Win32Bytes.h"
 #include "store/os/Win32Errors.h"
 #include "store/os/Win32Handle.h"
-#include "store/os/Win32Names.h"
+#include "store/os/Win32Keeping.h"
+#include "store/os/Win32Paths.h"
+#include "store/os/Win32Stamp.h"
+#include "store/os/Win32TempFile.h"
 #include "store/os/Win32Text.h"
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cwchar>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <set>
 
 namespace store::os {
 
 namespace {
 
-// The longest path, in UTF-16 code units, that the store hands to Windows; a
-// longer one is refused with ERROR_FILENAME_EXCED_RANGE (InvalidFilename)
-// before any call. Windows itself stops at MAX_PATH (260 with the terminating
-// NUL) for paths without the \\?\ prefix; the few units left over are the room
-// that the temporary file next to a note and the drive letter of a path from
-// the root may need.
-constexpr std::size_t kMaxPathUnits = 255;
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // What a note file keeps through a save besides its name.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
                                   | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// Large blocks: a note of many megabytes takes a handful of calls.
-constexpr DWORD kBlockSize = 1 << 20;
-
-// `path` as Windows takes it, or the Windows error for a path that must not reach
-// it: one that is not UTF-8, names a device or a stream, or is too long.
-std::wstring widePathOrThrow(const std::string &path)
-{
-    std::optional<std::wstring> wide = toUtf16(path);
-    if (!wide || !isPlainPath(*wide))
-        throwWindowsError(ERROR_INVALID_NAME);
-    if (wide->size() > kMaxPathUnits)
-        throwWindowsError(ERROR_FILENAME_EXCED_RANGE);
-    return *wide;
-}
-
-// The same for the operations that report nothing.
-std::optional<std::wstring> widePath(const std::string &path)
-{
-    std::optional<std::wstring> wide = toUtf16(path);
-    if (!wide || !isPlainPath(*wide) || wide->size() > kMaxPathUnits)
-        return std::nullopt;
-    return wide;
-}
-
-std::wstring folderOf(const std::wstring &path)
-{
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
-
-// The file that a symbolic link (or other reparse point) finally leads to, so
-// that the link stays a link and its target gets the new text.
-std::wstring finalPathOf(const std::wstring &path)
-{
-    Win32Handle file(CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!file)
-        throwLastError();
-    const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
-    DWORD size = GetFinalPathNameByHandleW(file.get(), nullptr, 0, flags);
-    if (size == 0)
-        throwLastError();
-    std::wstring result(size, L'\0');
-    size = GetFinalPathNameByHandleW(file.get(), result.data(), size, flags);
-    if (size == 0 || size >= result.size())
-        throwLastError();
-    result.resize(size);
-    return result;
-}
-
-// How long a save may take at most between creating its temporary file and
-// putting it in the note's place. A temporary file of ours that is older than
-// this and not open is left from a save that was killed or cut off by a power
-// failure. Windows tells no process by the name, so its age must tell instead.
-constexpr ULONGLONG kStaleAfter100ns = 10ull * 60 * 10'000'000;
-
-// ".z" and five hexadecimal digits: the name of a temporary file of ours.
-bool isTempName(std::wstring_view name)
-{
-    if (name.size() != 7 || name[0] != L'.' || name[1] != L'z')
-        return false;
-    return std::all_of(name.begin() + 2, name.end(), [](wchar_t c) {
-        return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
-    });
-}
-
-ULONGLONG ticksOf(const FILETIME &time)
-{
-    return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
-// Removes our own temporary files from `folder` that no running save can own:
-// old enough, and not open anywhere (a running save keeps its file open while
-// writing it). A backup (".zXXXXX.old") may hold a note and is never touched.
-// Looking through a folder of many notes costs more than a save: done once
-// per folder in each run.
-void removeStaleTempFiles(const std::wstring &folder) noexcept
-{
-    try {
-        static std::mutex lock;
-        static std::set<std::wstring> tidied;
-        {
-            const std::lock_guard<std::mutex> locked(lock);
-            if (!tidied.insert(folder).second)
-                return;
-        }
-        WIN32_FIND_DATAW data;
-        const HANDLE find = FindFirstFileW((folder + L".z*").c_str(), &data);
-        if (find == INVALID_HANDLE_VALUE)
-            return;
-        std::unique_ptr<void, decltype(&FindClose)> findGuard(find, &FindClose);
-        FILETIME now;
-        GetSystemTimeAsFileTime(&now);
-        do {
-            if ((data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
-                    != 0
-                || !isTempName(data.cFileName)
-                || ticksOf(now) < ticksOf(data.ftLastWriteTime) + kStaleAfter100ns)
-                continue;
-            // Shared with nobody: fails while any save still has it open.
-            Win32Handle stale(
-                CreateFileW((folder + data.cFileName).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        } while (FindNextFileW(find, &data));
-    } catch (...) {
-        // Only tidying: the save goes on.
-    }
-}
-
-// A new temporary file in `folder`, opened for writing. Its name begins with a
-// dot and has no ".txt", so the note listing never shows it, and is short, so
-// that it fits wherever the note's own name fits. Unless committed, it is
-// removed again when it goes out of scope, whatever went wrong.
-class TempFile {
-public:
-    explicit TempFile(const std::wstring &folder)
-    {
-        static unsigned counter = 0;
-        const unsigned seed = static_cast<unsigned>(GetCurrentProcessId()) * 2654435761u
-                              ^ static_cast<unsigned>(GetTickCount64());
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            wchar_t name[16];
-            std::swprintf(name, 16, L".z%05x", (seed + counter++ * 40503u) & 0xfffffu);
-            path_ = folder + name;
-            handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (handle_)
-                return;
-            const DWORD error = GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
-                path_.clear();
-                throwWindowsError(error);
-            }
-        }
-        path_.clear();
-        throwWindowsError(ERROR_FILE_EXISTS);
-    }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-    ~TempFile()
-    {
-        handle_.close();
-        if (!committed_ && !path_.empty())
-            DeleteFileW(path_.c_str());
-    }
-
-    const std::wstring &path() const { return path_; }
-    HANDLE handle() const { return handle_.get(); }
-    // Closes the file once complete; false when closing failed.
-    bool close() { return handle_.close(); }
-    // The file has taken the note's place: nothing left to remove.
-    void commit() { committed_ = true; }
-
-private:
-    std::wstring path_;
-    Win32Handle handle_;
-    bool committed_ = false;
-};
-
-void writeAll(HANDLE file, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 26));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.data(), wanted, &written, nullptr))
-            throwLastError();
-        if (written < wanted) // stored fewer bytes than asked: no room left
-            throwWindowsError(ERROR_DISK_FULL);
-        bytes.remove_prefix(written);
-    }
-}
-
-std::int64_t timeOf(const LARGE_INTEGER &time)
-{
-    return static_cast<std::int64_t>(time.QuadPart);
-}
-
-// The stamp of an open file: its id and size, and the times of the last
-// change of its bytes and of anything about it.
-bool stampOf(HANDLE file, FileStamp &stamp)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    FILE_BASIC_INFO times;
-    if (!GetFileInformationByHandle(file, &info)
-        || !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
-        return false;
-    stamp = FileStamp{FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow},
-                      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
-                      timeOf(times.LastWriteTime), timeOf(times.ChangeTime)};
-    return true;
-}
 
 // Whether the entry at `path` is there and carries `attribute`; false on any failure.
 bool hasAttribute(const std::string &path, DWORD attribute) noexcept
@@ -384,98 +184,6 @@ void readFile(const std::string &path, std::uint64_t maxBytes,
 }
 
 namespace {
-
-// Hands the bytes of the file at `path` to `sink`, in blocks.
-void readWhole(const std::wstring &path, const Guard::BlockSink &sink)
-{
-    Win32Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file)
-        throwLastError();
-    std::unique_ptr<char[]> buffer(new char[kBlockSize]);
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), buffer.get(), kBlockSize, &got, nullptr))
-            throwLastError();
-        if (got == 0)
-            return;
-        sink(std::string_view(buffer.get(), got));
-    }
-}
-
-// The stamp of the file at `path` itself (a link is not followed); false
-// where there is none.
-bool stampAt(const std::wstring &path, FileStamp &stamp, DWORD &attributes)
-{
-    attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    Win32Handle file(
-        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return file && stampOf(file.get(), stamp);
-}
-
-// Whether the file at `path` is the version the guard's caller loaded. A link
-// or a folder never is.
-bool isLoadedVersion(const std::wstring &path, bool movedSince, const Guard &guard)
-{
-    FileStamp stamp;
-    DWORD attributes = 0;
-    if (!stampAt(path, stamp, attributes))
-        throwLastError();
-    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-        return false;
-    return guard.isLoaded(stamp, movedSince,
-                          [&](const Guard::BlockSink &sink) { readWhole(path, sink); });
-}
-
-// Gives the file at `from` the first free kept name in `folder`: a second
-// name (a hard link) or, with `move`, its only one, write-through. Never in
-// another file's place. Returns the try; AccessDenied where none was free.
-int keepUnder(const std::wstring &folder, const std::wstring &from, const Guard &guard, bool move)
-{
-    for (int attempt = 1; attempt <= guard.attempts; ++attempt) {
-        const std::optional<std::wstring> name = toUtf16(guard.keptName(attempt));
-        if (!name)
-            throwWindowsError(ERROR_INVALID_NAME);
-        const std::wstring kept = folder + *name;
-        const BOOL done = move ? MoveFileExW(from.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH)
-                               : CreateHardLinkW(kept.c_str(), from.c_str(), nullptr);
-        if (done)
-            return attempt;
-        const DWORD error = GetLastError();
-        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS)
-            throwWindowsError(error);
-    }
-    throwWindowsError(ERROR_ACCESS_DENIED);
-}
-
-// What the note's name held and is now at `aside`: gone where it is the loaded
-// version, else kept under a name of its own.
-int settleAside(const std::wstring &aside, const std::wstring &folder, const Guard &guard)
-{
-    if (isLoadedVersion(aside, true, guard)) {
-        DeleteFileW(aside.c_str());
-        return 0;
-    }
-    return keepUnder(folder, aside, guard, true);
-}
-
-// A free hidden name of ours in `folder` for a note moved aside. It ends in
-// ".old", which the removal of leftover temporary files never touches: should
-// a power cut come between the move and the keeping of another program's
-// version, that version stays, hidden but whole.
-std::wstring asideName(const std::wstring &folder)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const TempFile probe(folder); // gone again with the probe
-        std::wstring name = probe.path() + L".old";
-        if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES)
-            return name;
-    }
-    throwWindowsError(ERROR_FILE_EXISTS);
-}
 
 // Makes what a replace or move put at `path` durable: FlushFileBuffers on a
 // file writes out its data and its metadata (its name among them); on NTFS it

@@ -1,6 +1,6 @@
 // The explorer can fail: linked with a store built without the flush of a
 // save's new file before it takes the note's place (ZIMREL_PLANTED_FAULT,
-// store/os/PosixFiles.cpp), it must report the note that a power cut after
+// store/os/PosixTempFile.cpp), it must report the note that a power cut after
 // the save leaves without its bytes.
 #include "Workloads.h"
 

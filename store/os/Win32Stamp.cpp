@@ -1,0 +1,40 @@
+#include "store/os/Win32Stamp.h"
+
+#include "store/os/Win32Handle.h"
+
+namespace store::os {
+
+namespace {
+
+std::int64_t timeOf(const LARGE_INTEGER &time)
+{
+    return static_cast<std::int64_t>(time.QuadPart);
+}
+
+} // namespace
+
+bool stampOf(HANDLE file, FileStamp &stamp)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    FILE_BASIC_INFO times;
+    if (!GetFileInformationByHandle(file, &info)
+        || !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
+        return false;
+    stamp = FileStamp{FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow},
+                      (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                      timeOf(times.LastWriteTime), timeOf(times.ChangeTime)};
+    return true;
+}
+
+bool stampAt(const std::wstring &path, FileStamp &stamp, DWORD &attributes)
+{
+    attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    Win32Handle file(
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file && stampOf(file.get(), stamp);
+}
+
+} // namespace store::os
