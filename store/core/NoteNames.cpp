@@ -96,8 +96,10 @@ bool isValidFolders(std::string_view folders, const NameRules &rules)
 
 bool isValidTitleIn(std::string_view folders, std::string_view name, const NameRules &rules)
 {
-    for (char c : name) {
-        if (isSeparator(c) || c == '\0')
+    // Looked for one byte value at a time: the names of a big folder are
+    // many, and each such search goes through a name in large steps.
+    for (const char c : {'\\', '/', '\0'}) {
+        if (name.find(c) != std::string_view::npos)
             return isValidTitle(std::string(folders) + std::string(name), rules);
     }
     return isPlainName(name, folders.empty(), true, rules);
