@@ -25,7 +25,6 @@ bool isAddressable(std::string_view name)
 // What an entry of a folder is to the listing, as far as it can be told from
 // the entry alone.
 
-
 void NoteListing::pickEntries(const FolderEntries &entries, const std::string &titlePrefix)
 {
     // In the order the folder hands the entries over, which is the order of
@@ -75,8 +74,8 @@ void NoteListing::pickEntries(const FolderEntries &entries, const std::string &t
 // the start they all share, and most pairs are told apart by their keys alone.
 void NoteListing::sortPicked(const FolderEntries &entries)
 {
-    const std::string_view front = picked_.empty() ? std::string_view()
-                                                   : entries.name(picked_.front().index);
+    const std::string_view front =
+        picked_.empty() ? std::string_view() : entries.name(picked_.front().index);
     std::size_t shared = front.size();
     for (const Picked &entry : picked_)
         shared = foldedCommonLength(front.substr(0, shared), entries.name(entry.index));
