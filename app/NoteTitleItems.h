@@ -3,6 +3,7 @@
 #include "forms/TListBox.h"
 #include "store/NoteTitles.h"
 
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -17,6 +18,14 @@ public:
     {}
 
     std::string_view at(int row) const override { return titles_[std::size_t(row)]; }
+
+    // The titles of items that a list handed back (forms::TListBox::
+    // takeListItems), for their memory; none where they are other items.
+    static store::NoteTitles titlesOf(std::unique_ptr<forms::TListItems> items)
+    {
+        auto *titled = dynamic_cast<NoteTitleItems *>(items.get());
+        return titled != nullptr ? std::move(titled->titles_) : store::NoteTitles();
+    }
 
 private:
     store::NoteTitles titles_;

@@ -34,7 +34,11 @@ void TForm1::ShowNotes()
     // A folder of many thousands of notes takes a while to read.
     forms::BusyCursor busy;
     Path = store::GetNotesFolder();
-    ListBox1->setListItems(std::make_unique<app::NoteTitleItems>(store::ListNoteTitles(Path)));
+    // The titles shown so far lend their memory to the new ones: the list of
+    // a big folder is rebuilt without fresh memory.
+    store::NoteTitles room = app::NoteTitleItems::titlesOf(ListBox1->takeListItems());
+    ListBox1->setListItems(
+        std::make_unique<app::NoteTitleItems>(store::ListNoteTitles(Path, std::move(room))));
 }
 
 void TForm1::ListBox1Click(QObject *)

@@ -55,6 +55,9 @@ public:
     // The same for items of another kind, which the list takes over: for tens
     // of thousands, without a string of their own each.
     void setListItems(std::unique_ptr<TListItems> items);
+    // Hands the items back and leaves the list empty, as setItems({}) does:
+    // for the memory of tens of thousands of rows that are to be replaced.
+    std::unique_ptr<TListItems> takeListItems();
     int Count() const { return items_->size(); }
     // The item's bytes as they were set (empty outside the list).
     std::string Item(int index) const;
@@ -83,6 +86,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    // Puts `items` in the place of the list's items and returns those.
+    std::unique_ptr<TListItems> swapListItems(std::unique_ptr<TListItems> items);
     QList<int> selectedRows() const;
     // Runs the list's own handling of a user event and raises Click when the
     // selection changed in it; tells whether it did.

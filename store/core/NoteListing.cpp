@@ -106,6 +106,15 @@ void NoteListing::takeTitles(std::string &bytes, std::vector<std::size_t> &ends)
     usedAfter_ = std::vector<std::size_t>();
 }
 
+void NoteListing::startOver(std::string bytes, std::vector<std::size_t> ends)
+{
+    found_ = std::move(bytes);
+    found_.clear();
+    foundUsed_ = 0;
+    usedAfter_ = std::move(ends);
+    usedAfter_.clear();
+}
+
 void NoteListing::makeRoom(std::size_t titles, std::size_t bytes)
 {
     // At least double, or a walk of many folders would copy the titles found
@@ -113,6 +122,12 @@ void NoteListing::makeRoom(std::size_t titles, std::size_t bytes)
     reserveLarge(usedAfter_, titles, hint_);
     if (found_.size() - foundUsed_ >= bytes)
         return;
+    if (foundUsed_ == 0 && found_.capacity() >= bytes) {
+        // The room that startOver() was lent, whole: the titles fill it from
+        // its back, and one folder read again fills it exactly.
+        found_.resize(found_.capacity());
+        return;
+    }
     const std::size_t grownSize =
         found_.empty() ? bytes : std::max(found_.size() * 2, foundUsed_ + bytes);
     std::string grown;

@@ -37,6 +37,11 @@ public:
     // ends, in list order; the listing is empty afterwards.
     void takeTitles(std::string &bytes, std::vector<std::size_t> &ends);
 
+    // Drops whatever a walk that did not end left, and takes the memory of
+    // `bytes` and `ends` (an earlier listing's, no longer needed) as room for
+    // the titles to come.
+    void startOver(std::string bytes, std::vector<std::size_t> ends);
+
 private:
     // What an entry of a folder is to the listing.
     enum class Kind : std::uint8_t {

@@ -181,6 +181,14 @@ private slots:
         QCOMPARE(list_->model()->index(2, 0).data().toString(), QStringLiteral("abc"));
         QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(2));
         QCOMPARE(list_->selectedText(), std::string("abc"));
+
+        // Handed back whole, they leave the list empty, with nothing selected.
+        const std::unique_ptr<forms::TListItems> back = list_->takeListItems();
+        QCOMPARE(back->size(), 3);
+        QCOMPARE(back->at(2), std::string_view("abc"));
+        QCOMPARE(list_->Count(), 0);
+        QCOMPARE(list_->ItemIndex(), -1);
+        QCOMPARE(list_->selectedText(), std::string());
     }
 
     void rightClickThatChangesTheSelectionClicks()
