@@ -3,7 +3,6 @@
 #include "forms/TListBox.h"
 #include "store/NoteTitles.h"
 
-#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -19,12 +18,15 @@ public:
 
     std::string_view at(int row) const override { return titles_[std::size_t(row)]; }
 
-    // The titles of items that a list handed back (forms::TListBox::
-    // takeListItems), for their memory; none where they are other items.
-    static store::NoteTitles titlesOf(std::unique_ptr<forms::TListItems> items)
+    // The titles listed anew in place: `list` is given the titles shown so
+    // far, as room for the new ones, and returns these.
+    template <class List>
+    void relist(List list)
     {
-        auto *titled = dynamic_cast<NoteTitleItems *>(items.get());
-        return titled != nullptr ? std::move(titled->titles_) : store::NoteTitles();
+        replaceRows([&] {
+            titles_ = list(std::move(titles_));
+            return int(titles_.size());
+        });
     }
 
 private:

@@ -34,11 +34,14 @@ void TForm1::ShowNotes()
     // A folder of many thousands of notes takes a while to read.
     forms::BusyCursor busy;
     Path = store::GetNotesFolder();
-    // The titles shown so far lend their memory to the new ones: the list of
-    // a big folder is rebuilt without fresh memory.
-    store::NoteTitles room = app::NoteTitleItems::titlesOf(ListBox1->takeListItems());
-    ListBox1->setListItems(
-        std::make_unique<app::NoteTitleItems>(store::ListNoteTitles(Path, std::move(room))));
+    // Rebuilt in place, the titles shown so far lending their memory to the
+    // new ones: the list of a big folder takes no fresh memory.
+    if (auto *shown = dynamic_cast<app::NoteTitleItems *>(ListBox1->listItems())) {
+        shown->relist(
+            [](store::NoteTitles room) { return store::ListNoteTitles(Path, std::move(room)); });
+        return;
+    }
+    ListBox1->setListItems(std::make_unique<app::NoteTitleItems>(store::ListNoteTitles(Path)));
 }
 
 void TForm1::ListBox1Click(QObject *)

@@ -74,28 +74,16 @@ void TListBox::setItems(const std::vector<std::string> &items)
 
 void TListBox::setListItems(std::unique_ptr<TListItems> items)
 {
-    // The old items go at once.
-    swapListItems(std::move(items));
-}
-
-std::unique_ptr<TListItems> TListBox::takeListItems()
-{
-    return swapListItems(std::make_unique<StringItems>(std::vector<std::string>()));
-}
-
-std::unique_ptr<TListItems> TListBox::swapListItems(std::unique_ptr<TListItems> items)
-{
     // The new items come with a selection model of their own, so that nothing
     // is selected and there is no keyboard cursor, as after a reset. The old
-    // selection goes at once.
+    // items and their selection go at once.
     QItemSelectionModel *oldSelection = selectionModel();
-    std::unique_ptr<TListItems> old(items_);
+    TListItems *old = items_;
     items_ = items.release();
     items_->setParent(this);
     setModel(items_);
     delete oldSelection;
-    old->setParent(nullptr);
-    return old;
+    delete old;
 }
 
 std::string TListBox::Item(int index) const
