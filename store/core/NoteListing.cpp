@@ -3,6 +3,7 @@
 #include "store/core/NoteNames.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -81,10 +82,52 @@ void NoteListing::sortPicked(const FolderEntries &entries)
         shared = foldedCommonLength(front.substr(0, shared), entries.name(entry.index));
     for (Picked &entry : picked_)
         entry.key = listingKey(entries.name(entry.index), shared);
-    std::sort(picked_.begin(), picked_.end(), [&entries](const Picked &a, const Picked &b) {
-        return a.key != b.key ? a.key < b.key
-                              : listsBefore(entries.name(a.index), entries.name(b.index));
-    });
+    if (picked_.size() < kFewForKeySort) {
+        std::sort(picked_.begin(), picked_.end(), [&entries](const Picked &a, const Picked &b) {
+            return a.key != b.key ? a.key < b.key
+                                  : listsBefore(entries.name(a.index), entries.name(b.index));
+        });
+        return;
+    }
+    sortByKeys();
+    // Names with equal keys, by the names themselves.
+    for (auto run = picked_.begin(); run != picked_.end();) {
+        const auto end = std::find_if(run + 1, picked_.end(),
+                                      [&](const Picked &entry) { return entry.key != run->key; });
+        if (end - run > 1)
+            std::sort(run, end, [&entries](const Picked &a, const Picked &b) {
+                return listsBefore(entries.name(a.index), entries.name(b.index));
+            });
+        run = end;
+    }
+}
+
+void NoteListing::sortByKeys()
+{
+    // One byte of the keys per pass, from the lowest, each pass keeping the
+    // order of the one before among equal bytes; a byte that every key has
+    // alike needs no pass. A comparing sort takes log n steps for each entry,
+    // a mispredicted branch among them: this takes at most eight.
+    constexpr int kBytes = sizeof(std::uint64_t);
+    std::array<std::array<std::size_t, 256>, kBytes> counts{};
+    for (const Picked &entry : picked_) {
+        for (int byte = 0; byte < kBytes; ++byte)
+            ++counts[byte][(entry.key >> (8 * byte)) & 0xFF];
+    }
+    sorting_.clear();
+    reserveLarge(sorting_, picked_.size(), hint_);
+    sorting_.resize(picked_.size());
+    for (int byte = 0; byte < kBytes; ++byte) {
+        std::array<std::size_t, 256> &next = counts[byte];
+        if (next[(picked_.front().key >> (8 * byte)) & 0xFF] == picked_.size())
+            continue;
+        // Where the entries of each byte value start.
+        for (std::size_t at = 0; std::size_t & count : next)
+            at += std::exchange(count, at);
+        for (const Picked &entry : picked_)
+            sorting_[next[(entry.key >> (8 * byte)) & 0xFF]++] = entry;
+        picked_.swap(sorting_);
+    }
 }
 
 void NoteListing::takeTitles(std::string &bytes, std::vector<std::size_t> &ends)

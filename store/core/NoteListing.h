@@ -63,6 +63,10 @@ private:
     void pickEntries(const FolderEntries &entries, const std::string &titlePrefix);
     // Puts picked_ in listing order.
     void sortPicked(const FolderEntries &entries);
+    // Puts picked_ in the order of their keys, equal keys as they were.
+    void sortByKeys();
+    // Below this many entries a comparing sort is quicker.
+    static constexpr std::size_t kFewForKeySort = 256;
     void addNotes(const FolderEntries &entries, const std::string &titlePrefix);
 
     // Room in front for `titles` more titles of `bytes` together.
@@ -83,6 +87,7 @@ private:
     // Kept from folder to folder, so that a walk of many folders makes its
     // room once.
     std::vector<Picked> picked_;
+    std::vector<Picked> sorting_;
 };
 
 } // namespace store::core
