@@ -18,6 +18,17 @@ public:
 
     std::string_view at(int row) const override { return titles_[std::size_t(row)]; }
 
+    // The titles listed anew in place: `list` is given the titles shown so
+    // far, as room for the new ones, and returns these.
+    template <class List>
+    void relist(List list)
+    {
+        replaceRows([&] {
+            titles_ = list(std::move(titles_));
+            return int(titles_.size());
+        });
+    }
+
 private:
     store::NoteTitles titles_;
 };

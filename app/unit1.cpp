@@ -34,6 +34,13 @@ void TForm1::ShowNotes()
     // A folder of many thousands of notes takes a while to read.
     forms::BusyCursor busy;
     Path = store::GetNotesFolder();
+    // Rebuilt in place, the titles shown so far lending their memory to the
+    // new ones: the list of a big folder takes no fresh memory.
+    if (auto *shown = dynamic_cast<app::NoteTitleItems *>(ListBox1->listItems())) {
+        shown->relist(
+            [](store::NoteTitles room) { return store::ListNoteTitles(Path, std::move(room)); });
+        return;
+    }
     ListBox1->setListItems(std::make_unique<app::NoteTitleItems>(store::ListNoteTitles(Path)));
 }
 

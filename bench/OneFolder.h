@@ -4,8 +4,11 @@
 // it, and its floor: the folder read once with readdir, counting the files.
 // Listing such a folder must grow with the number of notes, not faster.
 
+#include <benchmark/benchmark.h>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -46,5 +49,32 @@ inline long countFilesIn(const std::string &folder)
     ::closedir(dir);
     return files;
 }
+
+// The page faults the process takes from its construction to the end of the
+// benchmark's loop, reported per round as the counter "faults": a rebuild of a
+// list that keeps its buffers takes next to none, one that takes fresh memory
+// each time takes one for every page it fills.
+class FaultCounter {
+public:
+    explicit FaultCounter(benchmark::State &state) : state_(state), before_(faults()) {}
+    ~FaultCounter()
+    {
+        state_.counters["faults"] =
+            benchmark::Counter(double(faults() - before_), benchmark::Counter::kAvgIterations);
+    }
+    FaultCounter(const FaultCounter &) = delete;
+    FaultCounter &operator=(const FaultCounter &) = delete;
+
+private:
+    static long faults()
+    {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    }
+
+    benchmark::State &state_;
+    long before_;
+};
 
 } // namespace bench

@@ -91,8 +91,13 @@ void ListOneFolder(benchmark::State &state)
     const int notes = int(state.range(0));
     const ScratchFolder &scratch = oneFolderOf(notes, int(state.range(1)));
     std::size_t listed = 0;
+    // Rebuilt as the main window does it, each list in the room of the one
+    // before; one listing first, so that the rounds count what a rebuild
+    // faults.
+    store::NoteTitles titles = store::ListNoteTitles(scratch.folder());
+    const bench::FaultCounter faults(state);
     for (auto _ : state) {
-        const store::NoteTitles titles = store::ListNoteTitles(scratch.folder());
+        titles = store::ListNoteTitles(scratch.folder(), std::move(titles));
         benchmark::DoNotOptimize(listed = titles.size());
     }
     if (listed != std::size_t(notes))

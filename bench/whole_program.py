@@ -1,6 +1,6 @@
 """Whole-program timings of Zimrel beside plain Qt, in one run (see whole-program.sh).
 
-whole_program.py BUILD [--rounds N] [--notes N]
+whole_program.py BUILD [--rounds N] [--notes N] [--lines N ...]
 
 Rows, each timed for BUILD/zimrel and for its floor, BUILD/bench/zimrel_start_floor
 (plain Qt with the same icon, menu bar and list, none of our code):
@@ -9,6 +9,8 @@ Rows, each timed for BUILD/zimrel and for its floor, BUILD/bench/zimrel_start_fl
   open the 20 MB note     a click on the note's row to the first picture of the window
                           that shows it; the floor reads the file at the click and
                           shows it in a bare text area
+  open N short lines      the same for a note of N lines of 32 bytes (a long log kept
+                          as a note), one row for each --lines given
 A window's first picture is the first drawing into it that the X server reports
 (Damage), watched from before the window is mapped. The rounds alternate program
 and floor, so that both meet the same load; the first round is not counted.
@@ -137,11 +139,21 @@ def write_notes(root, count, big):
             note.write(line[:98].encode() + b"\r\n")
 
 
+def write_lines(path, count):
+    """A note of `count` lines of 32 bytes each, CR LF included."""
+    os.makedirs(os.path.dirname(path))
+    with open(path, "wb") as note:
+        for start in range(0, count, 10_000):
+            note.write(b"".join(f"{i:09} regel van een logboek\r\n".encode()
+                                for i in range(start, min(start + 10_000, count))))
+
+
 def main():
     arguments = argparse.ArgumentParser()
     arguments.add_argument("build")
     arguments.add_argument("--rounds", type=int, default=5)
     arguments.add_argument("--notes", type=int, default=10_000)
+    arguments.add_argument("--lines", type=int, action="append", default=[])
     options = arguments.parse_args()
     program = os.path.join(options.build, "zimrel")
     floor = os.path.join(options.build, "bench", "zimrel_start_floor")
@@ -157,6 +169,10 @@ def main():
         rows = [("start, empty folder", "empty", False, [floor]),
                 (f"start, {options.notes:,} notes", "many", False, [floor]),
                 ("open the 20 MB note", "big", True, [floor, big])]
+        for count in options.lines:
+            note = os.path.join(root, f"lines-{count}", "Zimrel", "Logboek.txt")
+            write_lines(note, count)
+            rows.append((f"open {count:,} short lines", f"lines-{count}", True, [floor, note]))
         results = {row[0]: [] for row in rows}  # (ours, peak, floor's) a round
         screen = Screen()
         for round_ in range(options.rounds + 1):
@@ -170,12 +186,12 @@ def main():
         shutil.rmtree(root)
 
     print(f"{options.rounds} rounds; medians, and the rounds' own ratios from least to most")
-    print(f"{'':24} {'Zimrel':>9} {'peak':>6} {'floor':>9} {'ratio':>6}   rounds")
+    print(f"{'':28} {'Zimrel':>9} {'peak':>6} {'floor':>9} {'ratio':>6}   rounds")
     for name, rounds in results.items():
         ours, peaks, theirs = zip(*rounds)
         each = sorted(a / b for a, _, b in rounds)
         median = statistics.median
-        print(f"{name:24} {median(ours) * 1000:7.0f}ms {median(peaks):4.0f}MB "
+        print(f"{name:28} {median(ours) * 1000:7.0f}ms {median(peaks):4.0f}MB "
               f"{median(theirs) * 1000:7.0f}ms {median(ours) / median(theirs):5.2f}x   "
               f"{each[0]:.2f}x to {each[-1]:.2f}x")
 

@@ -34,8 +34,30 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
+protected:
+    // Replaces every row in place, as the list's setListItems() does with new
+    // items: afterwards nothing is selected and there is no keyboard cursor.
+    // `change` replaces the rows and returns how many there are now; where it
+    // throws, there are none (at() is not asked for any) and the exception
+    // goes on. A list of tens of thousands of rows rebuilt so keeps its items
+    // and their memory, and the view's ties to them, which take a fifth of a
+    // millisecond to make anew.
+    template <class Change>
+    void replaceRows(Change change)
+    {
+        beginResetModel();
+        try {
+            count_ = change();
+        } catch (...) {
+            count_ = 0;
+            endResetModel();
+            throw;
+        }
+        endResetModel();
+    }
+
 private:
-    const int count_;
+    int count_;
 };
 
 // A list of strings with a single selection and a click event with the classic
@@ -55,6 +77,9 @@ public:
     // The same for items of another kind, which the list takes over: for tens
     // of thousands, without a string of their own each.
     void setListItems(std::unique_ptr<TListItems> items);
+    // The items the list shows, for a kind of items that can replace its rows
+    // itself (TListItems::replaceRows).
+    TListItems *listItems() const { return items_; }
     int Count() const { return items_->size(); }
     // The item's bytes as they were set (empty outside the list).
     std::string Item(int index) const;

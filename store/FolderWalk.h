@@ -4,8 +4,10 @@
 #include "store/core/NoteListing.h"
 #include "store/os/Os.h"
 
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace store {
 
@@ -16,19 +18,35 @@ namespace store {
 // title can take; a folder that no title leads into is not entered. Links that
 // lead back up the tree, or that meet again further down, would otherwise make
 // the walk endless or make it grow with every level of links.
+//
+// A big folder takes tens of megabytes to read: the buffers of one walk are
+// kept, one set per thread, for the next, so that listing the same folder
+// again takes no fresh memory, and `room` (the titles of an earlier listing,
+// no longer needed) lends its memory to the titles found.
 class FolderWalk {
 public:
-    explicit FolderWalk(const std::string &folder);
+    explicit FolderWalk(const std::string &folder, NoteTitles room = {});
 
-    NoteTitles takeTitles();
+    NoteTitles takeTitles() { return std::move(titles_); }
     // How many folders the walk read, the notes folder included.
     std::size_t foldersWalked() const { return visited_.size(); }
 
 private:
-    void visit(const std::string &path, const std::string &titlePrefix);
+    // What one walk leaves to the next on the same thread.
+    struct Room {
+        core::NoteListing listing{os::kNameRules, os::preferLargePages};
+        // The entries of the folders being read, by depth below the notes
+        // folder: a folder's entries are read again while its subfolders are
+        // walked.
+        std::vector<std::unique_ptr<os::FolderEntries>> levels;
+    };
+    static Room &room();
 
-    core::NoteListing listing_{os::kNameRules, os::preferLargePages};
+    void visit(const std::string &path, const std::string &titlePrefix, std::size_t depth);
+
+    Room &room_;
     std::set<os::FolderId> visited_;
+    NoteTitles titles_;
 };
 
 } // namespace store

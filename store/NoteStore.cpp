@@ -142,9 +142,9 @@ std::string GetNotesFolder()
     return asStoreError(notesFolder);
 }
 
-NoteTitles ListNoteTitles(const std::string &folder)
+NoteTitles ListNoteTitles(const std::string &folder, NoteTitles room)
 {
-    return asStoreError([&] { return FolderWalk(folder).takeTitles(); });
+    return asStoreError([&] { return FolderWalk(folder, std::move(room)).takeTitles(); });
 }
 
 std::string NoteFileName(const std::string &folder, const std::string &title)

@@ -35,8 +35,10 @@ std::string GetNotesFolder();
 // (names equal so then by their bytes: core::listsBefore), the whole list
 // reversed. Only files ending in ".txt" (any case) are notes, and every title
 // listed opens the very file it was listed for. Never fails: a missing or
-// unreadable folder gives an empty list.
-NoteTitles ListNoteTitles(const std::string &folder);
+// unreadable folder gives an empty list. `room`, the titles of an earlier
+// listing that are no longer needed, lends them its memory: a list of a big
+// folder rebuilt so takes no fresh memory.
+NoteTitles ListNoteTitles(const std::string &folder, NoteTitles room = {});
 
 // folder + title + ".txt", for showing and remembering; it checks nothing.
 std::string NoteFileName(const std::string &folder, const std::string &title);

@@ -3,6 +3,7 @@
 #include "store/core/NoteNames.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -20,36 +21,113 @@ bool isAddressable(std::string_view name)
     return name.find('\\') == std::string_view::npos;
 }
 
-// The entries in listing order (listsBefore), as indexes. A folder may hold
-// thousands of entries, and their names often share a long start ("notitie 1",
-// "notitie 2"): each entry gets a key from the bytes after the start they all
-// share, and most pairs are told apart by their keys alone.
 } // namespace
 
-std::vector<std::size_t> NoteListing::listingOrder(const FolderEntries &entries) const
+// What an entry of a folder is to the listing, as far as it can be told from
+// the entry alone.
+
+void NoteListing::pickEntries(const FolderEntries &entries, const std::string &titlePrefix)
 {
-    const std::size_t count = entries.size();
-    const std::string_view front = count == 0 ? std::string_view() : entries.name(0);
+    // In the order the folder hands the entries over, which is the order of
+    // their names in memory: a folder of 200,000 long names is far larger
+    // than any cache, and the listing order is another order altogether.
+    picked_.clear();
+    reserveLarge(picked_, entries.size(), hint_);
+    // Only needed for a name whose extension is not written ".txt": most
+    // folders hold none.
+    std::set<std::string_view> names;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const std::string_view name = entries.name(index);
+        if (!isAddressable(name))
+            continue;
+        const FolderEntries::Entry &entry = entries.entries[index];
+        Kind kind = Kind::Subfolder;
+        if (entry.isFolder) {
+            if (entry.isHidden)
+                continue;
+        } else {
+            if (!hasNoteExtension(name))
+                continue;
+            const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
+            if (!isValidTitleIn(titlePrefix, stem, rules_))
+                continue;
+            kind = Kind::Note;
+            if (name.substr(stem.size()) != kNoteExtension) {
+                // Where only the extension's letter case differs (Report.TXT),
+                // a title opens the file named exactly title + ".txt" if there
+                // is one, else the first variant in listing order: list only
+                // the file it opens.
+                if (names.empty()) {
+                    for (std::size_t other = 0; other < entries.size(); ++other)
+                        names.insert(entries.name(other));
+                }
+                if (names.contains(std::string(stem) + std::string(kNoteExtension)))
+                    continue;
+                kind = Kind::CaseVariant;
+            }
+        }
+        picked_.push_back({0, static_cast<std::uint32_t>(index), kind});
+    }
+}
+
+// The picked entries in listing order (listsBefore). Their names often share a
+// long start ("notitie 1", "notitie 2"): each gets a key from the bytes after
+// the start they all share, and most pairs are told apart by their keys alone.
+void NoteListing::sortPicked(const FolderEntries &entries)
+{
+    const std::string_view front =
+        picked_.empty() ? std::string_view() : entries.name(picked_.front().index);
     std::size_t shared = front.size();
-    for (std::size_t i = 0; i < count; ++i)
-        shared = foldedCommonLength(front.substr(0, shared), entries.name(i));
-    struct Keyed {
-        std::uint64_t key;
-        std::size_t index;
-    };
-    std::vector<Keyed> keyed;
-    reserveLarge(keyed, count, hint_);
-    for (std::size_t i = 0; i < count; ++i)
-        keyed.push_back({listingKey(entries.name(i), shared), i});
-    std::sort(keyed.begin(), keyed.end(), [&entries](const Keyed &a, const Keyed &b) {
-        return a.key != b.key ? a.key < b.key
-                              : listsBefore(entries.name(a.index), entries.name(b.index));
-    });
-    std::vector<std::size_t> sorted;
-    reserveLarge(sorted, count, hint_);
-    for (const Keyed &entry : keyed)
-        sorted.push_back(entry.index);
-    return sorted;
+    for (const Picked &entry : picked_)
+        shared = foldedCommonLength(front.substr(0, shared), entries.name(entry.index));
+    for (Picked &entry : picked_)
+        entry.key = listingKey(entries.name(entry.index), shared);
+    if (picked_.size() < kFewForKeySort) {
+        std::sort(picked_.begin(), picked_.end(), [&entries](const Picked &a, const Picked &b) {
+            return a.key != b.key ? a.key < b.key
+                                  : listsBefore(entries.name(a.index), entries.name(b.index));
+        });
+        return;
+    }
+    sortByKeys();
+    // Names with equal keys, by the names themselves.
+    for (auto run = picked_.begin(); run != picked_.end();) {
+        const auto end = std::find_if(run + 1, picked_.end(),
+                                      [&](const Picked &entry) { return entry.key != run->key; });
+        if (end - run > 1)
+            std::sort(run, end, [&entries](const Picked &a, const Picked &b) {
+                return listsBefore(entries.name(a.index), entries.name(b.index));
+            });
+        run = end;
+    }
+}
+
+void NoteListing::sortByKeys()
+{
+    // One byte of the keys per pass, from the lowest, each pass keeping the
+    // order of the one before among equal bytes; a byte that every key has
+    // alike needs no pass. A comparing sort takes log n steps for each entry,
+    // a mispredicted branch among them: this takes at most eight.
+    constexpr int kBytes = sizeof(std::uint64_t);
+    std::array<std::array<std::size_t, 256>, kBytes> counts{};
+    for (const Picked &entry : picked_) {
+        for (int byte = 0; byte < kBytes; ++byte)
+            ++counts[byte][(entry.key >> (8 * byte)) & 0xFF];
+    }
+    sorting_.clear();
+    reserveLarge(sorting_, picked_.size(), hint_);
+    sorting_.resize(picked_.size());
+    for (int byte = 0; byte < kBytes; ++byte) {
+        std::array<std::size_t, 256> &next = counts[byte];
+        if (next[(picked_.front().key >> (8 * byte)) & 0xFF] == picked_.size())
+            continue;
+        // Where the entries of each byte value start.
+        for (std::size_t at = 0; std::size_t & count : next)
+            at += std::exchange(count, at);
+        for (const Picked &entry : picked_)
+            sorting_[next[(entry.key >> (8 * byte)) & 0xFF]++] = entry;
+        picked_.swap(sorting_);
+    }
 }
 
 void NoteListing::takeTitles(std::string &bytes, std::vector<std::size_t> &ends)
@@ -71,6 +149,15 @@ void NoteListing::takeTitles(std::string &bytes, std::vector<std::size_t> &ends)
     usedAfter_ = std::vector<std::size_t>();
 }
 
+void NoteListing::startOver(std::string bytes, std::vector<std::size_t> ends)
+{
+    found_ = std::move(bytes);
+    found_.clear();
+    foundUsed_ = 0;
+    usedAfter_ = std::move(ends);
+    usedAfter_.clear();
+}
+
 void NoteListing::makeRoom(std::size_t titles, std::size_t bytes)
 {
     // At least double, or a walk of many folders would copy the titles found
@@ -78,6 +165,12 @@ void NoteListing::makeRoom(std::size_t titles, std::size_t bytes)
     reserveLarge(usedAfter_, titles, hint_);
     if (found_.size() - foundUsed_ >= bytes)
         return;
+    if (foundUsed_ == 0 && found_.capacity() >= bytes) {
+        // The room that startOver() was lent, whole: the titles fill it from
+        // its back, and one folder read again fills it exactly.
+        found_.resize(found_.capacity());
+        return;
+    }
     const std::size_t grownSize =
         found_.empty() ? bytes : std::max(found_.size() * 2, foundUsed_ + bytes);
     std::string grown;
@@ -107,55 +200,50 @@ bool NoteListing::entersFolder(std::string_view titlePrefix) const
 std::vector<std::size_t> NoteListing::addFolder(const FolderEntries &entries,
                                                 const std::string &titlePrefix)
 {
-    const std::vector<std::size_t> sorted = listingOrder(entries);
-
-    addNotes(entries, sorted, titlePrefix);
-
+    pickEntries(entries, titlePrefix);
+    sortPicked(entries);
+    addNotes(entries, titlePrefix);
     std::vector<std::size_t> subfolders;
-    for (const std::size_t index : sorted) {
-        const FolderEntries::Entry &entry = entries.entries[index];
-        if (entry.isFolder && !entry.isHidden && isAddressable(entries.name(index)))
-            subfolders.push_back(index);
+    for (const Picked &entry : picked_) {
+        if (entry.kind == Kind::Subfolder)
+            subfolders.push_back(entry.index);
     }
     return subfolders;
 }
 
-void NoteListing::addNotes(const FolderEntries &entries, const std::vector<std::size_t> &sorted,
-                           const std::string &titlePrefix)
+void NoteListing::addNotes(const FolderEntries &entries, const std::string &titlePrefix)
 {
-    // Where only the extension's letter case differs (Report.TXT), a title
-    // opens the file named exactly title + ".txt" if there is one, else the
-    // first variant in listing order; list only the file it opens.
-    // Looked up only for such a name: most folders hold none.
-    std::set<std::string_view> names;
+    // Of the case variants of one stem only the first in listing order.
     std::set<std::string_view> variantStems;
-    // The notes are picked first and copied after, so that their room is made
-    // once, exactly.
-    std::vector<std::string_view> stems;
-    reserveLarge(stems, sorted.size(), hint_);
+    std::size_t titles = 0;
     std::size_t bytes = 0;
-    for (const std::size_t index : sorted) {
-        const std::string_view name = entries.name(index);
-        if (entries.entries[index].isFolder || !hasNoteExtension(name) || !isAddressable(name))
+    for (Picked &entry : picked_) {
+        if (entry.kind == Kind::Subfolder)
             continue;
+        const std::string_view name = entries.name(entry.index);
         const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
-        if (name.substr(stem.size()) != kNoteExtension) {
-            if (names.empty()) {
-                for (std::size_t other = 0; other < entries.size(); ++other)
-                    names.insert(entries.name(other));
-            }
-            if (names.contains(std::string(stem) + std::string(kNoteExtension))
-                || !variantStems.insert(stem).second)
-                continue;
+        if (entry.kind == Kind::CaseVariant && !variantStems.insert(stem).second) {
+            entry.kind = Kind::Dropped;
+            continue;
         }
-        if (isValidTitleIn(titlePrefix, stem, rules_)) {
-            stems.push_back(stem);
-            bytes += titlePrefix.size() + stem.size();
+        ++titles;
+        bytes += titlePrefix.size() + stem.size();
+    }
+    // Room made once, exactly, for the notes picked.
+    makeRoom(titles, bytes);
+    // The names are read in listing order, which jumps about in memory: each
+    // is asked for well before it is copied, so that many are on their way at
+    // once rather than one after the other.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t at = 0; at < picked_.size(); ++at) {
+        if (at + kAhead < picked_.size())
+            __builtin_prefetch(entries.name(picked_[at + kAhead].index).data());
+        const Picked &entry = picked_[at];
+        if (entry.kind == Kind::Note || entry.kind == Kind::CaseVariant) {
+            const std::string_view name = entries.name(entry.index);
+            addTitle(titlePrefix, name.substr(0, name.size() - kNoteExtension.size()));
         }
     }
-    makeRoom(stems.size(), bytes);
-    for (const std::string_view stem : stems)
-        addTitle(titlePrefix, stem);
 }
 
 } // namespace store::core

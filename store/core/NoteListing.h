@@ -4,6 +4,7 @@
 #include "store/core/LargeBuffers.h"
 #include "store/core/NameRules.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +37,37 @@ public:
     // ends, in list order; the listing is empty afterwards.
     void takeTitles(std::string &bytes, std::vector<std::size_t> &ends);
 
+    // Drops whatever a walk that did not end left, and takes the memory of
+    // `bytes` and `ends` (an earlier listing's, no longer needed) as room for
+    // the titles to come.
+    void startOver(std::string bytes, std::vector<std::size_t> ends);
+
 private:
-    std::vector<std::size_t> listingOrder(const FolderEntries &entries) const;
-    void addNotes(const FolderEntries &entries, const std::vector<std::size_t> &sorted,
-                  const std::string &titlePrefix);
+    // What an entry of a folder is to the listing.
+    enum class Kind : std::uint8_t {
+        Note,
+        // A note whose extension differs from ".txt" in letter case alone.
+        CaseVariant,
+        Subfolder,
+        // A case variant after the first of its stem.
+        Dropped,
+    };
+    struct Picked {
+        std::uint64_t key;
+        std::uint32_t index;
+        Kind kind;
+    };
+
+    // The entries of one folder that are notes or subfolders to enter, into
+    // picked_.
+    void pickEntries(const FolderEntries &entries, const std::string &titlePrefix);
+    // Puts picked_ in listing order.
+    void sortPicked(const FolderEntries &entries);
+    // Puts picked_ in the order of their keys, equal keys as they were.
+    void sortByKeys();
+    // Below this many entries a comparing sort is quicker.
+    static constexpr std::size_t kFewForKeySort = 256;
+    void addNotes(const FolderEntries &entries, const std::string &titlePrefix);
 
     // Room in front for `titles` more titles of `bytes` together.
     void makeRoom(std::size_t titles, std::size_t bytes);
@@ -56,6 +84,10 @@ private:
     std::string found_;
     std::size_t foundUsed_ = 0;
     std::vector<std::size_t> usedAfter_;
+    // Kept from folder to folder, so that a walk of many folders makes its
+    // room once.
+    std::vector<Picked> picked_;
+    std::vector<Picked> sorting_;
 };
 
 } // namespace store::core

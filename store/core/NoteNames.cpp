@@ -52,6 +52,29 @@ bool isPlainName(std::string_view name, bool first, bool last, const NameRules &
     return true;
 }
 
+// Whether `name` holds a separator or a NUL byte. A big folder's names are
+// many, and some long: eight bytes are looked at at once.
+bool hasSeparatorOrNul(std::string_view name)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    // Exactly when some byte of `word` is zero.
+    const auto hasZeroByte = [](std::uint64_t word) {
+        return ((word - ones) & ~word & (0x80 * ones)) != 0;
+    };
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + 8 <= name.size(); i += 8) {
+        std::memcpy(&word, name.data() + i, 8);
+        if (hasZeroByte(word) || hasZeroByte(word ^ ('\\' * ones))
+            || hasZeroByte(word ^ ('/' * ones)))
+            return true;
+    }
+    for (; i < name.size(); ++i) {
+        if (isSeparator(name[i]) || name[i] == '\0')
+            return true;
+    }
+    return false;
+}
+
 // How many of the first `common` bytes of two names are equal, counted in
 // whole eight-byte words. Names in one folder often share a long start
 // ("notitie 1", "notitie 2"), which this skips eight bytes at a time.
@@ -96,10 +119,8 @@ bool isValidFolders(std::string_view folders, const NameRules &rules)
 
 bool isValidTitleIn(std::string_view folders, std::string_view name, const NameRules &rules)
 {
-    for (char c : name) {
-        if (isSeparator(c) || c == '\0')
-            return isValidTitle(std::string(folders) + std::string(name), rules);
-    }
+    if (hasSeparatorOrNul(name))
+        return isValidTitle(std::string(folders) + std::string(name), rules);
     return isPlainName(name, folders.empty(), true, rules);
 }
 

@@ -218,14 +218,14 @@ private:
 
     // The pointer at the moments of long work a test can see from the windows:
     // every change of the note window's text and the list's next rebuild (its
-    // items replaced).
+    // rows replaced).
     QList<int> pointersWhileWorking_;
     void watchPointer()
     {
         pointersWhileWorking_.clear();
         const auto note = [this] { pointersWhileWorking_ << overridePointer(); };
         connect(Form3->Memo1->document(), &QTextDocument::contentsChanged, this, note);
-        connect(Form1->ListBox1->model(), &QObject::destroyed, this, note);
+        connect(Form1->ListBox1->model(), &QAbstractItemModel::modelReset, this, note);
     }
 
     // Answers a message box with `then`, noting first the pointer it showed.

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,13 +14,25 @@ using forms::TListBox;
 
 namespace {
 
-// Items that the list does not hold as strings of its own.
+// Items that the list does not hold as strings of its own, and that replace
+// their rows in place.
 class ViewItems final : public forms::TListItems {
 public:
     explicit ViewItems(std::vector<std::string_view> items)
         : TListItems(int(items.size())), items_(std::move(items))
     {}
     std::string_view at(int row) const override { return items_[std::size_t(row)]; }
+
+    // `fail`: the change throws once the rows are gone.
+    void replace(std::vector<std::string_view> items, bool fail = false)
+    {
+        replaceRows([&] {
+            items_ = std::move(items);
+            if (fail)
+                throw std::runtime_error("niet gelukt");
+            return int(items_.size());
+        });
+    }
 
 private:
     std::vector<std::string_view> items_;
@@ -181,6 +194,32 @@ private slots:
         QCOMPARE(list_->model()->index(2, 0).data().toString(), QStringLiteral("abc"));
         QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(2));
         QCOMPARE(list_->selectedText(), std::string("abc"));
+    }
+
+    // Rows replaced in place are the new rows, with nothing selected and no
+    // keyboard cursor, as with new items; a change that fails leaves none.
+    void rowsReplacedInPlaceAreTakenAsTheyStand()
+    {
+        auto *items = new ViewItems({"een", "twee"});
+        list_->setListItems(std::unique_ptr<ViewItems>(items));
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(1));
+        QCOMPARE(list_->selectedText(), std::string("twee"));
+        clicks_.clear();
+
+        items->replace({"drie", "vier", "vijf"});
+        QCOMPARE(list_->Count(), 3);
+        QCOMPARE(list_->ItemIndex(), -1);
+        QCOMPARE(list_->Item(2), std::string("vijf"));
+        QCOMPARE(clicks_, QStringList());
+        // No keyboard cursor: the first arrow press picks the first row.
+        list_->setFocus();
+        QTest::keyClick(list_, Qt::Key_Down);
+        QCOMPARE(clicks_, QStringList({"drie"}));
+
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, items->replace({"zes"}, true));
+        QCOMPARE(list_->Count(), 0);
+        QCOMPARE(list_->ItemIndex(), -1);
+        QCOMPARE(list_->selectedText(), std::string());
     }
 
     void rightClickThatChangesTheSelectionClicks()

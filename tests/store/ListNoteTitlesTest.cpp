@@ -21,7 +21,15 @@ TEST_P(ListNoteTitlesTest, ListsTheNotesInListOrder)
     for (const std::string &hidden : tested.hiddenFolders)
         hideFolder(notesPath() / hidden);
 
-    EXPECT_EQ(store::ListNoteTitles(folder()).strings(), tested.titles);
+    const store::NoteTitles plain = store::ListNoteTitles(folder());
+    EXPECT_EQ(plain.strings(), tested.titles);
+    // Listed again in the room of an earlier list, one of other titles or
+    // this very one: the same list.
+    store::NoteTitles other{std::string(4096, 'x'), {}};
+    for (std::size_t end = 1; end <= other.bytes.size(); ++end)
+        other.ends.push_back(end);
+    EXPECT_EQ(store::ListNoteTitles(folder(), std::move(other)).strings(), tested.titles);
+    EXPECT_EQ(store::ListNoteTitles(folder(), plain).strings(), tested.titles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListNoteTitlesTest, ::testing::ValuesIn(kListCases),
@@ -55,7 +63,11 @@ TEST_F(ListNoteTitlesFolderTest, ManyNotesAreListedWhole)
         }
     }
     std::reverse(expected.begin(), expected.end());
-    const store::NoteTitles titles = store::ListNoteTitles(folder());
+    store::NoteTitles titles = store::ListNoteTitles(folder());
+    EXPECT_EQ(titles.strings(), expected);
+    EXPECT_EQ(titles.bytes.size(), titles.ends.back());
+    // The second time in the room the first took, grown folder by folder.
+    titles = store::ListNoteTitles(folder(), std::move(titles));
     EXPECT_EQ(titles.strings(), expected);
     EXPECT_EQ(titles.bytes.size(), titles.ends.back());
 }

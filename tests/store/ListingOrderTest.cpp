@@ -2,10 +2,12 @@
 // eight-byte key that the listing sorts by in its place: for any two names and
 // any start they share (a to z read as A to Z), ordering by the key and, where
 // the keys are equal, by listsBefore must be listsBefore itself.
+#include "store/core/NoteListing.h"
 #include "store/core/NoteNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -146,6 +148,50 @@ TEST(ListingOrderTest, KeyKeepsTheOrderOfRandomNames)
             }
         }
         expectKeyKeepsTheOrder(a, b);
+    }
+}
+
+// Whole folders listed: the titles come in the reverse of the file names'
+// order by listsBefore, whatever the folder's size (small folders and big
+// ones are sorted in different ways) and however many names share their keys.
+TEST(ListingOrderTest, FoldersAreListedInTheOrderOfTheirNames)
+{
+    std::mt19937 random(7);
+    // Few letters, both cases, and a byte beyond ASCII: many names share
+    // long starts, keys, or all but the case of a letter.
+    const std::string letters = "aAbB .~\xC3";
+    for (const std::size_t count : {2, 255, 256, 257, 5000}) {
+        SCOPED_TRACE(count);
+        std::vector<std::string> names;
+        store::core::FolderEntries entries;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string stem(1 + random() % 20, ' ');
+            for (char &c : stem)
+                c = letters[random() % letters.size()];
+            if (std::find(names.begin(), names.end(), stem + ".txt") != names.end())
+                continue;
+            names.push_back(stem + ".txt");
+            entries.add(names.back(), false, false);
+        }
+        std::sort(names.begin(), names.end(), listsBefore);
+        std::vector<std::string> expected;
+        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+            const std::string stem = name->substr(0, name->size() - 4);
+            // "." and ".." are no titles.
+            if (store::core::isValidTitle(stem, store::core::kPosixNames))
+                expected.push_back(stem);
+        }
+
+        store::core::NoteListing listing(store::core::kPosixNames,
+                                         [](void *, std::size_t) noexcept {});
+        EXPECT_TRUE(listing.addFolder(entries, "").empty());
+        std::string bytes;
+        std::vector<std::size_t> ends;
+        listing.takeTitles(bytes, ends);
+        std::vector<std::string> titles;
+        for (std::size_t i = 0, begin = 0; i < ends.size(); begin = ends[i++])
+            titles.push_back(bytes.substr(begin, ends[i] - begin));
+        EXPECT_EQ(titles, expected);
     }
 }
 

@@ -179,6 +179,28 @@ TEST(NameRulesTest, FolderNamesAndSeparatorsOfEachPlatform)
     EXPECT_EQ(store::core::fileNameStart("C:\\n\\b.txt", kWindowsNames), 5u);
 }
 
+// The listing's check of one folder's names agrees with the check of the
+// whole title, wherever in a name a separator or a NUL byte stands (the names
+// are looked at eight bytes at a time, and the rest one by one).
+TEST(NameRulesTest, NamesOfOneFolderAreCheckedAsWholeTitles)
+{
+    for (const std::string folders : {"", "Werk\\"}) {
+        for (std::size_t length = 1; length <= 20; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                for (const char odd : {'\\', '/', '\0', 'x'}) {
+                    std::string name(length, 'n');
+                    if (at < length)
+                        name[at] = odd;
+                    SCOPED_TRACE(testing::PrintToString(folders + name));
+                    for (const auto &rules : {store::core::kPosixNames, store::core::kWindowsNames})
+                        EXPECT_EQ(store::core::isValidTitleIn(folders, name, rules),
+                                  store::core::isValidTitle(folders + name, rules));
+                }
+            }
+        }
+    }
+}
+
 TEST(EInOutErrorTest, MessagesOfTheCodes)
 {
     EXPECT_EQ(store::EInOutError(2).what(), std::string("File not found"));
