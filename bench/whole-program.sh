@@ -1,7 +1,7 @@
 #!/bin/sh
 # Whole-program timings: the program beside plain Qt on a virtual X server of
 # its own (whole_program.py says what is timed). After a build of the benchmarks:
-#   sh bench/whole-program.sh [build folder] [--rounds N] [--notes N]
+#   sh bench/whole-program.sh [build folder] [--rounds N] [--notes N] [--lines N ...]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../build
