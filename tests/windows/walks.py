@@ -29,7 +29,7 @@ from Xlib import display  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import walking  # noqa: E402
 from walking import (WalkFailed, WindowsOfProgram, expect, read,  # noqa: E402
-                     start_window_manager, visible_windows, wait_for, xdotool)
+                     start_window_manager, wait_for, xdotool)
 
 # Wine and the program under it start slower than the Linux program.
 walking.TIMEOUT = 90
@@ -74,14 +74,6 @@ class Program(WindowsOfProgram):
         self.errors.close()
 
     # Windows, as the X server and the window manager see them.
-
-    def window(self, title):
-        """The id of the mapped window with that caption (the program is the only
-        one on this X server with windows of its own)."""
-        def probe():
-            found = visible_windows("--name", f"^{title}$")
-            return found[-1] if found else None
-        return wait_for(f"the window {title!r}", probe, self.process)
 
     def click_at(self, window, x, y):
         """A click at a point of the window's client area."""
@@ -162,34 +154,32 @@ class Program(WindowsOfProgram):
         for y in self.rows():
             self.click_at(self.main, 150, y)
             note = wait_for("a note window", lambda: self.note_window(), self.process)
-            titles.append(xdotool("getwindowname", str(note)).rstrip("\n"))
+            titles.append(self.caption(note))
             self.click_close_box(note)
             self.gone(note)
             self.active(self.main)
         return titles
 
     def note_window(self):
-        """The id of the visible window that is neither the main window nor one of
+        """The id of the shown window that is neither the main window nor one of
         the dialogs, if any."""
-        for window in visible_windows("--name", "."):
-            if window == self.main:
-                continue
-            name = subprocess.run(["xdotool", "getwindowname", str(window)],
-                                  capture_output=True, text=True, check=False).stdout.rstrip("\n")
-            if name and name not in ("Zimrel", "Confirmation", "Information", "Openbox"):
-                geometry = self.x.create_resource_object("window", window).get_geometry()
-                if geometry.width > 100:
-                    return window
+        for window in self.managed():
+            if window != self.main and self.caption(window) not in (
+                    None, "Zimrel", "Confirmation", "Information"):
+                return window
         return None
 
     def choose(self, menu_index):
         """Clicks the menu bar's title at that place (0: Bestand, 1: Notitie,
-        2: Over) and chooses the one entry of its menu."""
+        2: Over) and, once its menu is open, chooses its one entry."""
         self.active(self.main)
         titles = wait_for("the menu bar's three titles",
                           lambda: (lambda t: t if len(t) == 3 else None)(self.menu_titles()),
                           self.process)
+        wait_for("no menu open", lambda: not self.popups(), self.process)
         self.click_at(self.main, *titles[menu_index])
+        wait_for(f"the menu of the menu bar's title {menu_index + 1} to open",
+                 self.popups, self.process)
         self.keys("Down", "Return")
 
     def message(self, caption):
