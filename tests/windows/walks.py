@@ -146,28 +146,34 @@ class Program(WindowsOfProgram):
             words.append(((first + last) // 2, (top + bottom) // 2))
         return words
 
-    def titles_in_order(self):
+    def titles_in_order(self, titles_of_notes):
         """Clicks each row of the list and reads the caption of the note window
         it opens; closes that window again with its close box (the text is
-        unchanged, so nothing is saved)."""
+        unchanged, so nothing is saved). The program shows the note window
+        before it loads the note into it, with the caption it had before (the
+        last note's, or the form's own) until then: a caption counts once it is
+        the title of one of the notes in the folder, `titles_of_notes`, and not
+        one read before."""
         titles = []
         for y in self.rows():
             self.click_at(self.main, 150, y)
-            note = wait_for("a note window", lambda: self.note_window(), self.process)
+            note = wait_for(
+                "a note window with a title not read yet",
+                lambda: next((window for window in self.note_windows()
+                              if self.caption(window) in titles_of_notes
+                              and self.caption(window) not in titles), None),
+                self.process,
+                seen=lambda: "shown: " + ", ".join(map(self.described, self.note_windows())))
             titles.append(self.caption(note))
             self.click_close_box(note)
             self.gone(note)
             self.active(self.main)
         return titles
 
-    def note_window(self):
-        """The id of the shown window that is neither the main window nor one of
-        the dialogs, if any."""
-        for window in self.managed():
-            if window != self.main and self.caption(window) not in (
-                    None, "Zimrel", "Confirmation", "Information"):
-                return window
-        return None
+    def note_windows(self):
+        """The shown windows that are neither the main window nor a dialog."""
+        return [window for window in self.managed() if window != self.main
+                and self.caption(window) not in ("Zimrel", "Confirmation", "Information")]
 
     def choose(self, menu_index):
         """Clicks the menu bar's title at that place (0: Bestand, 1: Notitie,
@@ -205,6 +211,9 @@ NOTES = {
 # its subfolders'; a title with a subfolder shows its backslash.
 ORDER = ["Werk\\plan", "Zon \U0001F31E", "Ideeën", "Boodschappen", "Alfa"]
 
+# The titles of the notes in the folder, in no order.
+TITLES = {name[:-len(".txt")].replace("/", "\\") for name in NOTES}
+
 
 def row_of(p, title):
     return p.rows()[ORDER.index(title)]
@@ -212,7 +221,7 @@ def row_of(p, title):
 
 def start_up(p, folder):
     p.screenshot("main window")
-    expect("titles", p.titles_in_order(), ORDER)
+    expect("titles", p.titles_in_order(TITLES), ORDER)
     p.click_close_box(p.main)
     expect("exit code", p.exit_code(), 0)
 
