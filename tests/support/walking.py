@@ -3,7 +3,11 @@ tests/windows/walks.py (the Windows program under Wine), each on a virtual X
 server of its own with a window manager. A walk acts only through real key and
 mouse events (XTest, through xdotool) and the window manager (close boxes).
 Nothing waits a fixed time: every wait polls for a state, with a generous bound
-for a loaded machine.
+for a loaded machine, and one that times out says what it saw instead.
+
+A window is one of the program's (its process id) that the window manager
+manages and shows, found by its exact caption; the main window is never taken
+for a message that has the same caption, however late the message comes.
 """
 
 import subprocess
@@ -131,16 +135,13 @@ class WindowsOfProgram:
     def window(self, title):
         """The id of the window with that caption, once the window manager
         manages it and shows it. The main window is never another one's answer
-        (a message can have its caption): any other window must be the only
-        one of the program with that caption."""
-        def found():
-            return [window for window in self.managed()
-                    if window != self.main and self.caption(window) == title]
-        return wait_for(f"the window {title!r}",
-                        lambda: (lambda f: f[0] if len(f) == 1 else None)(found()),
-                        self.process,
-                        seen=lambda: "windows: " + (", ".join(
-                            self.described(window) for window in self.managed()) or "none"))
+        (a message can have its caption), and any other window must be the
+        program's only one with that caption."""
+        def probe():
+            found = [window for window in self.managed()
+                     if window != self.main and self.caption(window) == title]
+            return found[0] if len(found) == 1 else None
+        return wait_for(f"the window {title!r}", probe, self.process, seen=self.shown)
 
     def active_window(self):
         active = self._property(self.x.screen().root.id, "_NET_ACTIVE_WINDOW", Xatom.WINDOW)
@@ -150,8 +151,12 @@ class WindowsOfProgram:
         """Waits until the window manager has given the window the focus."""
         wait_for(f"the window {self.described(window)} to be active",
                  lambda: self.active_window() == window, self.process,
-                 seen=lambda: f"active: {self.described(self.active_window())}, "
-                 f"windows: {', '.join(self.described(w) for w in self.managed()) or 'none'}")
+                 seen=lambda: f"active: {self.described(self.active_window())}; {self.shown()}")
+
+    def shown(self):
+        """What a failed wait for a window saw: the program's windows."""
+        return "the program's windows: " + (
+            ", ".join(map(self.described, self.managed())) or "none")
 
     def gone(self, window):
         def probe():

@@ -162,8 +162,7 @@ class Program(WindowsOfProgram):
                 lambda: next((window for window in self.note_windows()
                               if self.caption(window) in titles_of_notes
                               and self.caption(window) not in titles), None),
-                self.process,
-                seen=lambda: "shown: " + ", ".join(map(self.described, self.note_windows())))
+                self.process, seen=self.shown)
             titles.append(self.caption(note))
             self.click_close_box(note)
             self.gone(note)
