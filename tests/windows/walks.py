@@ -127,6 +127,17 @@ class Program(WindowsOfProgram):
         """The middles of the list's rows that hold text, top to bottom."""
         return [(top + bottom) // 2 for top, bottom in self.bands(self.pixels(self.main))[1:]]
 
+    def list_rows(self, count, what=None):
+        """The middles of the list's rows once it shows `count` of them: a window
+        that has just come up may not have drawn its list yet."""
+        seen = []
+
+        def probe():
+            seen[:] = self.rows()
+            return list(seen) if len(seen) == count else None
+        return wait_for(what or f"the list's {count} rows", probe, self.process,
+                        seen=lambda: f"rows shown: {len(seen)}")
+
     def menu_titles(self):
         """The middles of the menu bar's titles: runs of columns with dark pixels
         in its band, apart by more than a space."""
@@ -155,7 +166,7 @@ class Program(WindowsOfProgram):
         the title of one of the notes in the folder, `titles_of_notes`, and not
         one read before."""
         titles = []
-        for y in self.rows():
+        for y in self.list_rows(len(titles_of_notes)):
             self.click_at(self.main, 150, y)
             note = wait_for(
                 "a note window with a title not read yet",
@@ -215,7 +226,7 @@ TITLES = {name[:-len(".txt")].replace("/", "\\") for name in NOTES}
 
 
 def row_of(p, title):
-    return p.rows()[ORDER.index(title)]
+    return p.list_rows(len(ORDER))[ORDER.index(title)]
 
 
 def start_up(p, folder):
@@ -239,7 +250,7 @@ def new_note(p, folder):
     p.gone(saved)
     p.gone(new)
     expect("note file", read(os.path.join(folder, "Eerste.txt")), b"hallo\r\n")
-    wait_for("the new title in the list", lambda: len(p.rows()) == len(NOTES) + 1, p.process)
+    p.list_rows(len(NOTES) + 1, "the new title in the list")
     p.click_close_box(p.main)
     expect("exit code", p.exit_code(), 0)
 
@@ -278,7 +289,7 @@ def delete_and_leave(p, folder):
     p.gone(question)
     p.gone(note)
     expect("Alfa.txt after the delete", os.path.exists(os.path.join(folder, "Alfa.txt")), False)
-    wait_for("the list without the title", lambda: len(p.rows()) == len(NOTES) - 1, p.process)
+    p.list_rows(len(NOTES) - 1, "the list without the title")
     # The exit question: Cancel (Escape) changes nothing, Yes ends with 0.
     p.choose(0)
     question = p.message("Confirmation")
