@@ -22,11 +22,18 @@ def failed_cases(results):
             if case.get("status") == "fail" or case.find("failure") is not None]
 
 
+# A program that Wine does not start fails within this many seconds.
+UNSTARTED_WITHIN = 10
+
+
 def ran(case):
     """Whether a case's program started: a GoogleTest case that ran says
-    "[ RUN ]", a Qt Test program "Start testing"."""
+    "[ RUN ]", a Qt Test program "Start testing", a walk "ok" or "FAIL"; and a
+    case that took longer than Wine takes to fail a start ran, whatever it said."""
     output = case.findtext("system-out") or ""
-    return "[ RUN      ]" in output or "Start testing" in output
+    markers = ("[ RUN      ]", "Start testing", "\nok   ", "\nFAIL ")
+    return (any(marker in "\n" + output for marker in markers)
+            or float(case.get("time") or 0) >= UNSTARTED_WITHIN)
 
 
 def unstarted_pattern(results):

@@ -28,7 +28,7 @@ from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from walking import (TIMEOUT, WalkFailed, WindowsOfProgram, expect, read,  # noqa: E402
-                     start_window_manager, visible_windows, wait_for, xdotool)
+                     start_window_manager, wait_for, xdotool)
 
 SAVED = "De notitie is opgeslagen!"
 
@@ -113,13 +113,6 @@ class Program(WindowsOfProgram):
         return self.output
 
     # Windows, as the X server and the window manager see them.
-
-    def window(self, title):
-        """The id of this program's mapped window with that title."""
-        def probe():
-            found = visible_windows("--pid", str(self.process.pid), "--name", f"^{title}$")
-            return found[0] if found else None
-        return wait_for(f"the window {title!r}", probe, self.process)
 
     def close_request(self, window):
         """WM_DELETE_WINDOW, as a window manager or a task bar sends it."""
@@ -348,7 +341,7 @@ def busy_pointer_while_a_heavy_note_opens(p, folder):
     arrow = pointer_over(p, item)
     p.click(item)
     seen = set()
-    while not visible_windows("--pid", str(p.process.pid), "--name", "^Lang$"):
+    while "Lang" not in [p.caption(window) for window in p.managed()]:
         expect("the program running", p.process.poll(), None)
         seen.add(pointer(p))
     list_again = pointer_over(p, item)

@@ -29,7 +29,7 @@ from Xlib import display  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import walking  # noqa: E402
 from walking import (WalkFailed, WindowsOfProgram, expect, read,  # noqa: E402
-                     start_window_manager, visible_windows, wait_for, xdotool)
+                     start_window_manager, wait_for, xdotool)
 
 # Wine and the program under it start slower than the Linux program.
 walking.TIMEOUT = 90
@@ -74,14 +74,6 @@ class Program(WindowsOfProgram):
         self.errors.close()
 
     # Windows, as the X server and the window manager see them.
-
-    def window(self, title):
-        """The id of the mapped window with that caption (the program is the only
-        one on this X server with windows of its own)."""
-        def probe():
-            found = visible_windows("--name", f"^{title}$")
-            return found[-1] if found else None
-        return wait_for(f"the window {title!r}", probe, self.process)
 
     def click_at(self, window, x, y):
         """A click at a point of the window's client area."""
@@ -135,6 +127,17 @@ class Program(WindowsOfProgram):
         """The middles of the list's rows that hold text, top to bottom."""
         return [(top + bottom) // 2 for top, bottom in self.bands(self.pixels(self.main))[1:]]
 
+    def list_rows(self, count, what=None):
+        """The middles of the list's rows once it shows `count` of them: a window
+        that has just come up may not have drawn its list yet."""
+        seen = []
+
+        def probe():
+            seen[:] = self.rows()
+            return list(seen) if len(seen) == count else None
+        return wait_for(what or f"the list's {count} rows", probe, self.process,
+                        seen=lambda: f"rows shown: {len(seen)}")
+
     def menu_titles(self):
         """The middles of the menu bar's titles: runs of columns with dark pixels
         in its band, apart by more than a space."""
@@ -154,42 +157,45 @@ class Program(WindowsOfProgram):
             words.append(((first + last) // 2, (top + bottom) // 2))
         return words
 
-    def titles_in_order(self):
+    def titles_in_order(self, titles_of_notes):
         """Clicks each row of the list and reads the caption of the note window
         it opens; closes that window again with its close box (the text is
-        unchanged, so nothing is saved)."""
+        unchanged, so nothing is saved). The program shows the note window
+        before it loads the note into it, with the caption it had before (the
+        last note's, or the form's own) until then: a caption counts once it is
+        the title of one of the notes in the folder, `titles_of_notes`, and not
+        one read before."""
         titles = []
-        for y in self.rows():
+        for y in self.list_rows(len(titles_of_notes)):
             self.click_at(self.main, 150, y)
-            note = wait_for("a note window", lambda: self.note_window(), self.process)
-            titles.append(xdotool("getwindowname", str(note)).rstrip("\n"))
+            note = wait_for(
+                "a note window with a title not read yet",
+                lambda: next((window for window in self.note_windows()
+                              if self.caption(window) in titles_of_notes
+                              and self.caption(window) not in titles), None),
+                self.process, seen=self.shown)
+            titles.append(self.caption(note))
             self.click_close_box(note)
             self.gone(note)
             self.active(self.main)
         return titles
 
-    def note_window(self):
-        """The id of the visible window that is neither the main window nor one of
-        the dialogs, if any."""
-        for window in visible_windows("--name", "."):
-            if window == self.main:
-                continue
-            name = subprocess.run(["xdotool", "getwindowname", str(window)],
-                                  capture_output=True, text=True, check=False).stdout.rstrip("\n")
-            if name and name not in ("Zimrel", "Confirmation", "Information", "Openbox"):
-                geometry = self.x.create_resource_object("window", window).get_geometry()
-                if geometry.width > 100:
-                    return window
-        return None
+    def note_windows(self):
+        """The shown windows that are neither the main window nor a dialog."""
+        return [window for window in self.managed() if window != self.main
+                and self.caption(window) not in ("Zimrel", "Confirmation", "Information")]
 
     def choose(self, menu_index):
         """Clicks the menu bar's title at that place (0: Bestand, 1: Notitie,
-        2: Over) and chooses the one entry of its menu."""
+        2: Over) and, once its menu is open, chooses its one entry."""
         self.active(self.main)
         titles = wait_for("the menu bar's three titles",
                           lambda: (lambda t: t if len(t) == 3 else None)(self.menu_titles()),
                           self.process)
+        wait_for("no menu open", lambda: not self.popups(), self.process)
         self.click_at(self.main, *titles[menu_index])
+        wait_for(f"the menu of the menu bar's title {menu_index + 1} to open",
+                 self.popups, self.process)
         self.keys("Down", "Return")
 
     def message(self, caption):
@@ -215,14 +221,17 @@ NOTES = {
 # its subfolders'; a title with a subfolder shows its backslash.
 ORDER = ["Werk\\plan", "Zon \U0001F31E", "Ideeën", "Boodschappen", "Alfa"]
 
+# The titles of the notes in the folder, in no order.
+TITLES = {name[:-len(".txt")].replace("/", "\\") for name in NOTES}
+
 
 def row_of(p, title):
-    return p.rows()[ORDER.index(title)]
+    return p.list_rows(len(ORDER))[ORDER.index(title)]
 
 
 def start_up(p, folder):
     p.screenshot("main window")
-    expect("titles", p.titles_in_order(), ORDER)
+    expect("titles", p.titles_in_order(TITLES), ORDER)
     p.click_close_box(p.main)
     expect("exit code", p.exit_code(), 0)
 
@@ -241,7 +250,7 @@ def new_note(p, folder):
     p.gone(saved)
     p.gone(new)
     expect("note file", read(os.path.join(folder, "Eerste.txt")), b"hallo\r\n")
-    wait_for("the new title in the list", lambda: len(p.rows()) == len(NOTES) + 1, p.process)
+    p.list_rows(len(NOTES) + 1, "the new title in the list")
     p.click_close_box(p.main)
     expect("exit code", p.exit_code(), 0)
 
@@ -280,7 +289,7 @@ def delete_and_leave(p, folder):
     p.gone(question)
     p.gone(note)
     expect("Alfa.txt after the delete", os.path.exists(os.path.join(folder, "Alfa.txt")), False)
-    wait_for("the list without the title", lambda: len(p.rows()) == len(NOTES) - 1, p.process)
+    p.list_rows(len(NOTES) - 1, "the list without the title")
     # The exit question: Cancel (Escape) changes nothing, Yes ends with 0.
     p.choose(0)
     question = p.message("Confirmation")
