@@ -23,9 +23,6 @@ bool isAddressable(std::string_view name)
 
 } // namespace
 
-// What an entry of a folder is to the listing, as far as it can be told from
-// the entry alone.
-
 void NoteListing::pickEntries(const FolderEntries &entries, const std::string &titlePrefix)
 {
     // In the order the folder hands the entries over, which is the order of
@@ -82,10 +79,12 @@ void NoteListing::sortPicked(const FolderEntries &entries)
         shared = foldedCommonLength(front.substr(0, shared), entries.name(entry.index));
     for (Picked &entry : picked_)
         entry.key = listingKey(entries.name(entry.index), shared);
+    const auto byName = [&entries](const Picked &a, const Picked &b) {
+        return listsBefore(entries.name(a.index), entries.name(b.index));
+    };
     if (picked_.size() < kFewForKeySort) {
-        std::sort(picked_.begin(), picked_.end(), [&entries](const Picked &a, const Picked &b) {
-            return a.key != b.key ? a.key < b.key
-                                  : listsBefore(entries.name(a.index), entries.name(b.index));
+        std::sort(picked_.begin(), picked_.end(), [&byName](const Picked &a, const Picked &b) {
+            return a.key != b.key ? a.key < b.key : byName(a, b);
         });
         return;
     }
@@ -94,10 +93,7 @@ void NoteListing::sortPicked(const FolderEntries &entries)
     for (auto run = picked_.begin(); run != picked_.end();) {
         const auto end = std::find_if(run + 1, picked_.end(),
                                       [&](const Picked &entry) { return entry.key != run->key; });
-        if (end - run > 1)
-            std::sort(run, end, [&entries](const Picked &a, const Picked &b) {
-                return listsBefore(entries.name(a.index), entries.name(b.index));
-            });
+        std::sort(run, end, byName);
         run = end;
     }
 }

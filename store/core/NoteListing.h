@@ -84,8 +84,8 @@ private:
     std::string found_;
     std::size_t foundUsed_ = 0;
     std::vector<std::size_t> usedAfter_;
-    // Kept from folder to folder, so that a walk of many folders makes its
-    // room once.
+    // Kept from folder to folder and from walk to walk, so that their room is
+    // made once.
     std::vector<Picked> picked_;
     std::vector<Picked> sorting_;
 };
