@@ -8,15 +8,12 @@
 # package, resource files) are the native part's; a sanitized program is not
 # one to ship.
 #
-# The compiler is CC and CXX's, clang 14 where they are not set; a build
-# folder keeps the compiler it was first configured with (remove build/asan to
-# change it). On every core: CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL,
-# where set, say how many jobs build and test instead.
+# The compiler is CXX's, clang 14 where it is not set (Zimrel has no C code,
+# so CC does not matter); another one than build/asan was configured with
+# configures it afresh. On every core: CMAKE_BUILD_PARALLEL_LEVEL and
+# CTEST_PARALLEL_LEVEL, where set, say how many jobs build and test instead.
 set -eu
 cd "$(dirname "$0")/.."
-CC=${CC:-clang-14}
-CXX=${CXX:-clang++-14}
-export CC CXX
-cmake --preset sanitizers
+cmake --preset sanitizers -DCMAKE_CXX_COMPILER="${CXX:-clang++-14}"
 cmake --build --preset sanitizers
 ctest --preset sanitizers -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"
