@@ -15,6 +15,8 @@ import subprocess
 import sys
 import xml.etree.ElementTree as tree
 
+import skipped_cases
+
 
 def failed_cases(results):
     """The failed <testcase> elements of a ctest JUnit file."""
@@ -73,23 +75,12 @@ def shared_store_cases(windows, native):
             f" Windows only: {len(on_windows - on_posix) + len(windows_only)})")
 
 
-def skipped_cases(windows):
-    """Every case skipped on Windows or under Wine, as "name: reason"."""
-    skipped = []
-    # A GoogleTest case is a ctest case of its own.
-    for case in tree.parse(f"{windows}/results.xml").getroot().iter("testcase"):
-        if case.get("status") == "notrun" or case.find("skipped") is not None:
-            lines = (case.findtext("system-out") or "").splitlines()
-            reason = next((lines[i + 1] for i, line in enumerate(lines[:-1])
-                           if line.endswith(": Skipped")), "(no reason given)")
-            skipped.append(f"{case.get('name')}: {reason}")
-    # A Qt Test program reports "SKIP   : tst_x::case() reason" for each of its
-    # skipped cases, in its report file (ctest keeps only the start of the output).
-    for report in sorted(glob.glob(f"{windows}/tests/**/tst_*.txt", recursive=True)):
-        with open(report, encoding="utf-8", errors="replace") as lines:
-            skipped += [line[len("SKIP   : "):].rstrip() for line in lines
-                        if line.startswith("SKIP   : ")]
-    return skipped
+def skipped_on_windows(windows):
+    """Every case skipped on Windows or under Wine, as "name: reason". The Qt Test
+    programs' reports are files of their own (ctest keeps only the start of the
+    output)."""
+    reports = sorted(glob.glob(f"{windows}/tests/**/tst_*.txt", recursive=True))
+    return skipped_cases.skipped_cases(f"{windows}/results.xml", reports)
 
 
 def main():
@@ -101,9 +92,8 @@ def main():
     elif command == "summary":
         windows, native = arguments
         print(shared_store_cases(windows, native))
-        print("Cases skipped on Windows or under Wine, with the reason:")
-        for line in skipped_cases(windows) or ["none"]:
-            print(f"  {line}")
+        skipped_cases.print_summary("Cases skipped on Windows or under Wine, with the reason",
+                                    skipped_on_windows(windows))
     else:
         sys.exit(f"unknown command {command!r}: unstarted or summary")
 

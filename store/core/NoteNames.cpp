@@ -1,8 +1,9 @@
 #include "store/core/NoteNames.h"
 
+#include "store/core/FastListing.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace store::core {
 
@@ -50,44 +51,6 @@ bool isPlainName(std::string_view name, bool first, bool last, const NameRules &
     if (!last && rules.dotFoldersHidden && name.front() == '.')
         return false;
     return true;
-}
-
-// Whether `name` holds a separator or a NUL byte. A big folder's names are
-// many, and some long: eight bytes are looked at at once.
-bool hasSeparatorOrNul(std::string_view name)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    // Exactly when some byte of `word` is zero.
-    const auto hasZeroByte = [](std::uint64_t word) {
-        return ((word - ones) & ~word & (0x80 * ones)) != 0;
-    };
-    std::size_t i = 0;
-    for (std::uint64_t word = 0; i + 8 <= name.size(); i += 8) {
-        std::memcpy(&word, name.data() + i, 8);
-        if (hasZeroByte(word) || hasZeroByte(word ^ ('\\' * ones))
-            || hasZeroByte(word ^ ('/' * ones)))
-            return true;
-    }
-    for (; i < name.size(); ++i) {
-        if (isSeparator(name[i]) || name[i] == '\0')
-            return true;
-    }
-    return false;
-}
-
-// How many of the first `common` bytes of two names are equal, counted in
-// whole eight-byte words. Names in one folder often share a long start
-// ("notitie 1", "notitie 2"), which this skips eight bytes at a time.
-std::size_t equalWordsLength(std::string_view a, std::string_view b, std::size_t common)
-{
-    std::size_t i = 0;
-    for (std::uint64_t x = 0, y = 0; i + 8 <= common; i += 8) {
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y)
-            break;
-    }
-    return i;
 }
 
 } // namespace
@@ -152,61 +115,24 @@ bool isExtensionCaseVariant(std::string_view variant, std::string_view name)
 
 bool listsBefore(std::string_view a, std::string_view b)
 {
-    // One pass: equal bytes are equal in any case, so only a differing byte
-    // needs folding. The first byte that differs only in case decides a tie.
     const std::size_t common = std::min(a.size(), b.size());
-    std::size_t i = equalWordsLength(a, b, common);
-    int tie = 0;
-    for (; i < common; ++i) {
-        const char x = a[i];
-        const char y = b[i];
-        if (x == y)
-            continue;
-        const auto foldedX = static_cast<unsigned char>(upper(x));
-        const auto foldedY = static_cast<unsigned char>(upper(y));
-        if (foldedX != foldedY)
-            return foldedX < foldedY;
-        if (tie == 0)
-            tie = static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(upper(a[i]));
+        const auto y = static_cast<unsigned char>(upper(b[i]));
+        if (x != y)
+            return x < y;
     }
     if (a.size() != b.size())
         return a.size() < b.size();
-    return tie < 0;
+    // Equal but for the case of a to z: the bytes, as unsigned numbers.
+    return a < b;
 }
 
-std::size_t foldedCommonLength(std::string_view a, std::string_view b)
+void sortForListing(std::vector<std::uint32_t> &order, const FolderEntries &entries)
 {
-    const std::size_t common = std::min(a.size(), b.size());
-    std::size_t i = equalWordsLength(a, b, common);
-    while (i < common && upper(a[i]) == upper(b[i]))
-        ++i;
-    return i;
-}
-
-std::uint64_t listingKey(std::string_view name, std::size_t from)
-{
-    std::uint64_t key = 0;
-    if (from + 8 <= name.size()) {
-        // Eight bytes at once, in upper case: a byte from 'a' to 'z' loses 0x20.
-        std::uint64_t bytes = 0;
-        std::memcpy(&bytes, name.data() + from, 8);
-        constexpr std::uint64_t ones = 0x0101010101010101;
-        const std::uint64_t low7 = bytes & (0x7F * ones);
-        const std::uint64_t fromA = low7 + (0x80 - 'a') * ones;
-        const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * ones;
-        const std::uint64_t lower = fromA & ~pastZ & ~bytes & (0x80 * ones);
-        bytes -= lower >> 2;
-        unsigned char upperBytes[8];
-        std::memcpy(upperBytes, &bytes, 8);
-        for (unsigned char byte : upperBytes)
-            key = key << 8 | byte;
-        return key;
-    }
-    // Past the end of the name the key holds zero bytes, below any byte of a
-    // longer name.
-    for (std::size_t i = from; i < from + 8; ++i)
-        key = key << 8 | (i < name.size() ? static_cast<unsigned char>(upper(name[i])) : 0u);
-    return key;
+    std::sort(order.begin(), order.end(), [&entries](std::uint32_t a, std::uint32_t b) {
+        return listsBefore(entries.name(a), entries.name(b));
+    });
 }
 
 std::size_t fileNameStart(std::string_view path, const NameRules &rules)

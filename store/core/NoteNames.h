@@ -1,10 +1,12 @@
 #pragma once
 
+#include "store/core/FolderEntries.h"
 #include "store/core/NameRules.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // How note titles, file names and paths relate. A title uses the backslash
 // between folder names on every platform; a forward slash counts as one.
@@ -52,13 +54,10 @@ bool isExtensionCaseVariant(std::string_view variant, std::string_view name);
 // which keeps the order the same on every run.
 bool listsBefore(std::string_view a, std::string_view b);
 
-// For sorting many names of one folder by listsBefore without comparing them
-// byte by byte: names that all agree, a to z read as A to Z, in their first
-// `from` bytes (foldedCommonLength) get as key their next eight bytes read so,
-// so that a smaller key lists before; equal keys leave the decision to
-// listsBefore. Names hold no NUL byte, so an end is below any byte.
-std::size_t foldedCommonLength(std::string_view a, std::string_view b);
-std::uint64_t listingKey(std::string_view name, std::size_t from);
+// The plain rule of a folder's listing: `order`, indexes into `entries`, put
+// in the order of their names by listsBefore. The listing itself sorts with
+// FastListingSort (FastListing.h), which must give this very order.
+void sortForListing(std::vector<std::uint32_t> &order, const FolderEntries &entries);
 
 // Index just past the last separator of a joined path (0 when there is none).
 std::size_t fileNameStart(std::string_view path, const NameRules &rules);

@@ -2,6 +2,7 @@
 // eight-byte key that the listing sorts by in its place: for any two names and
 // any start they share (a to z read as A to Z), ordering by the key and, where
 // the keys are equal, by listsBefore must be listsBefore itself.
+#include "store/core/FastListing.h"
 #include "store/core/NoteListing.h"
 #include "store/core/NoteNames.h"
 
