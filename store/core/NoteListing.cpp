@@ -26,11 +26,12 @@ bool isAddressable(std::string_view name)
 void NoteListing::pickEntries(const FolderEntries &entries, const std::string &titlePrefix,
                               std::string_view path)
 {
-    // The names that fit, where the rules bound a path: counted once per folder.
-    const std::size_t pathUnits = utf16Units(path);
+    // How long a name may be, where the rules bound a path: counted once per
+    // folder.
     const std::size_t nameUnits =
-        rules_.maxPathUnits == 0 ? SIZE_MAX
-                                 : rules_.maxPathUnits - std::min(pathUnits, rules_.maxPathUnits);
+        rules_.maxPathUnits == 0
+            ? SIZE_MAX
+            : rules_.maxPathUnits - std::min(utf16Units(path), rules_.maxPathUnits);
     // In the order the folder hands the entries over, which is the order of
     // their names in memory: a folder of 200,000 long names is far larger
     // than any cache, and the listing order is another order altogether.

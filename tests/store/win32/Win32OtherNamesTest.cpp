@@ -234,7 +234,7 @@ TEST_F(Win32OtherNames, SaveKeepsTheOtherNameOfAHardLinkedNote)
     if (readBytes(notes + L"b.txt") == "oud\r\n")
         GTEST_SKIP() << "NotYet: a save on Windows replaces the note's file, so its other hard "
                         "links keep the old text; the save in place is not built for Windows "
-                        "(docs/saving.md, What Wine cannot show)";
+                        "(docs/saving.md, Hard links)";
     EXPECT_EQ(readBytes(notes + L"b.txt"), "nieuw\r\n");
 }
 
