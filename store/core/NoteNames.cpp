@@ -195,7 +195,7 @@ bool hasNoReservedName(std::string_view path, const NameRules &rules)
 {
     if (!rules.reservedNames)
         return true;
-    // "\\?\" and "\\.\" take every name as it is; a drive's colon is no stream.
+    // The "\\?\" or "\\.\" before a path and a drive's colon are no names.
     if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1])
         && (path[2] == '?' || path[2] == '.') && isSeparator(path[3]))
         path.remove_prefix(4);
