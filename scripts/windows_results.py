@@ -4,12 +4,14 @@
         prints a ctest -R pattern of the failed cases that Wine never started, when
         every failed case is such a case; prints nothing otherwise.
     windows_results.py summary WINDOWS_BUILD NATIVE_BUILD
-        prints how many store cases ran on both backends, and every case skipped on
-        Windows or under Wine with its reason.
+        prints how many store cases ran on both backends, every case skipped on
+        Windows or under Wine with its reason, and what Wine cannot show at all,
+        as docs/saving.md lists it where it argues it on paper.
 """
 
 import glob
 import json
+import os
 import re
 import subprocess
 import sys
@@ -83,6 +85,31 @@ def skipped_on_windows(windows):
     return skipped_cases.skipped_cases(f"{windows}/results.xml", reports)
 
 
+# Where the Windows protocol and names are argued, for what Wine cannot show.
+SAVING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "saving.md")
+
+
+def shown_on_paper(saving=SAVING):
+    """The items of docs/saving.md's "What Wine cannot show", as "what: where"."""
+    items = []
+    inside = False
+    with open(saving, encoding="utf-8") as lines:
+        for line in lines:
+            if line.startswith("#"):
+                inside = line.strip() == "### What Wine cannot show"
+            elif inside and line.startswith("- "):
+                items.append(line[2:].strip())
+            elif inside and items and line.startswith("  "):
+                items[-1] += " " + line.strip()
+    named = []
+    for item in items:
+        what = re.match(r"\*\*(.+?)\*\*", item)
+        where = re.search(r"see ([^.;]+)\.", item)
+        named.append((what.group(1) if what else item)
+                     + (f": docs/saving.md, {where.group(1)}" if where else ""))
+    return named
+
+
 def main():
     command, arguments = sys.argv[1], sys.argv[2:]
     if command == "unstarted":
@@ -94,6 +121,9 @@ def main():
         print(shared_store_cases(windows, native))
         skipped_cases.print_summary("Cases skipped on Windows or under Wine, with the reason",
                                     skipped_on_windows(windows))
+        print("Not shown under Wine, argued on paper instead:")
+        for line in shown_on_paper() or ["(docs/saving.md lists nothing)"]:
+            print(f"  {line}")
     else:
         sys.exit(f"unknown command {command!r}: unstarted or summary")
 

@@ -21,8 +21,15 @@ bool isAddressable(std::string_view name)
 
 } // namespace
 
-void NoteListing::pickEntries(const FolderEntries &entries, const std::string &titlePrefix)
+void NoteListing::pickEntries(const FolderEntries &entries, const std::string &titlePrefix,
+                              std::string_view path)
 {
+    // How long a name may be, where the rules bound a path: counted once per
+    // folder.
+    const std::size_t nameUnits =
+        rules_.maxPathUnits == 0
+            ? SIZE_MAX
+            : rules_.maxPathUnits - std::min(utf16Units(path), rules_.maxPathUnits);
     // In the order the folder hands the entries over, which is the order of
     // their names in memory: a folder of 200,000 long names is far larger
     // than any cache, and the listing order is another order altogether.
@@ -45,7 +52,8 @@ void NoteListing::pickEntries(const FolderEntries &entries, const std::string &t
             if (!hasNoteExtension(name))
                 continue;
             const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
-            if (!isValidTitleIn(titlePrefix, stem, rules_))
+            if (!isValidTitleIn(titlePrefix, stem, rules_)
+                || (nameUnits != SIZE_MAX && utf16Units(name) > nameUnits))
                 continue;
             kind = Kind::Note;
             if (name.substr(stem.size()) != kNoteExtension) {
@@ -135,9 +143,10 @@ bool NoteListing::entersFolder(std::string_view titlePrefix) const
 }
 
 std::vector<std::size_t> NoteListing::addFolder(const FolderEntries &entries,
-                                                const std::string &titlePrefix)
+                                                const std::string &titlePrefix,
+                                                std::string_view path)
 {
-    pickEntries(entries, titlePrefix);
+    pickEntries(entries, titlePrefix, path);
     sort_.sort(picked_, entries);
     addNotes(entries, titlePrefix);
     std::vector<std::size_t> subfolders;

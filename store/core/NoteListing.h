@@ -29,10 +29,12 @@ public:
     bool entersFolder(std::string_view titlePrefix) const;
 
     // Adds the notes of one folder, read as `entries`, whose titles start with
-    // `titlePrefix`; returns the subfolders to walk next, as indexes into
-    // `entries`, in order.
-    std::vector<std::size_t> addFolder(const FolderEntries &entries,
-                                       const std::string &titlePrefix);
+    // `titlePrefix` and whose files lie in `path` (the folder's path, ending in
+    // a separator); returns the subfolders to walk next, as indexes into
+    // `entries`, in order. A note is listed only where its title opens it: the
+    // name rules hold for it, and its path fits their bound.
+    std::vector<std::size_t> addFolder(const FolderEntries &entries, const std::string &titlePrefix,
+                                       std::string_view path);
 
     // The titles' bytes one after another in `bytes`, and in `ends` where each
     // ends, in list order; the listing is empty afterwards.
@@ -56,7 +58,8 @@ private:
 
     // The entries of one folder that are notes or subfolders to enter, into
     // picked_, each with its kind in kinds_.
-    void pickEntries(const FolderEntries &entries, const std::string &titlePrefix);
+    void pickEntries(const FolderEntries &entries, const std::string &titlePrefix,
+                     std::string_view path);
     void addNotes(const FolderEntries &entries, const std::string &titlePrefix);
 
     // Room in front for `titles` more titles of `bytes` together.

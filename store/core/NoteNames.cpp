@@ -31,44 +31,92 @@ bool isAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool isDigitOrSuperscript(std::string_view rest)
+{
+    // 0 to 9, or a superscript 1, 2 or 3 (U+00B9, U+00B2, U+00B3).
+    if (rest.size() == 1)
+        return rest[0] >= '0' && rest[0] <= '9';
+    return rest.size() == 2 && rest[0] == '\xc2'
+           && (rest[1] == '\xb9' || rest[1] == '\xb2' || rest[1] == '\xb3');
+}
+
+// A device name as Windows reads it: what counts is the part before the first
+// dot, without trailing blanks (nul.txt, "lpt1 .txt", Com1.old.txt). Reading
+// one would wait for the console, writing would go nowhere.
+bool isDeviceName(std::string_view name)
+{
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (equalIgnoringCase(name, device))
+            return true;
+    }
+    // COM0 to COM9 and LPT0 to LPT9, also with a superscript digit.
+    return name.size() >= 4
+           && (equalIgnoringCase(name.substr(0, 3), "COM")
+               || equalIgnoringCase(name.substr(0, 3), "LPT"))
+           && isDigitOrSuperscript(name.substr(3));
+}
+
+// A name that the system reads as something else than its file, or refuses:
+// a device, a colon (a:b.txt is the stream b.txt of the file a, which no
+// listing shows), and the characters that no Windows name may hold.
+bool isReservedName(std::string_view name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == ':' || c == '"'
+            || c == '|' || c == '?' || c == '*')
+            return true;
+    }
+    return isDeviceName(name);
+}
+
 // One name of a title, between separators. `last` is the file's own name,
 // the others are folders.
-bool isPlainName(std::string_view name, bool first, bool last, const NameRules &rules)
+TitleFault nameFault(std::string_view name, bool first, bool last, const NameRules &rules)
 {
     // Empty (a leading, trailing or doubled separator) and "." would be
     // dropped by the system, so that the title names a file that is listed
     // under another title; ".." leaves the folder.
     if (name.empty() || name == "." || name == "..")
-        return false;
+        return TitleFault::Unlisted;
     // A drive letter makes the path absolute, or relative to a drive's own
     // current folder on Windows.
     if (first && name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':')
-        return false;
+        return TitleFault::Unlisted;
     // A folder's name that the system shortens leads to another folder.
     if (!last && rules.trailingDotsDropped && (name.back() == '.' || name.back() == ' '))
-        return false;
+        return TitleFault::Unlisted;
     // The listing never enters a hidden folder.
     if (!last && rules.dotFoldersHidden && name.front() == '.')
-        return false;
-    return true;
+        return TitleFault::Unlisted;
+    if (rules.reservedNames && isReservedName(name))
+        return TitleFault::Reserved;
+    return TitleFault::None;
 }
 
 } // namespace
 
-bool isValidTitle(std::string_view title, const NameRules &rules)
+TitleFault titleFault(std::string_view title, const NameRules &rules)
 {
     if (title.empty() || title.find('\0') != std::string_view::npos)
-        return false;
+        return TitleFault::Unlisted;
+    // A name that the listing would not show outweighs a reserved one.
+    TitleFault fault = TitleFault::None;
     bool first = true;
     for (;;) {
         std::size_t end = 0;
         while (end < title.size() && !isSeparator(title[end]))
             ++end;
         const bool last = end == title.size();
-        if (!isPlainName(title.substr(0, end), first, last, rules))
-            return false;
+        const TitleFault here = nameFault(title.substr(0, end), first, last, rules);
+        if (here == TitleFault::Unlisted)
+            return here;
+        if (here != TitleFault::None)
+            fault = here;
         if (last)
-            return true;
+            return fault;
         title.remove_prefix(end + 1);
         first = false;
     }
@@ -84,7 +132,47 @@ bool isValidTitleIn(std::string_view folders, std::string_view name, const NameR
 {
     if (hasSeparatorOrNul(name))
         return isValidTitle(std::string(folders) + std::string(name), rules);
-    return isPlainName(name, folders.empty(), true, rules);
+    return nameFault(name, folders.empty(), true, rules) == TitleFault::None;
+}
+
+std::size_t utf16Units(std::string_view utf8)
+{
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Every byte but a continuation byte starts a unit; a four-byte
+        // character takes a second one.
+        units += (byte & 0xC0) != 0x80 ? 1 : 0;
+        units += byte >= 0xF0 ? 1 : 0;
+    }
+    return units;
+}
+
+bool fitsPath(std::string_view folder, std::string_view title, const NameRules &rules)
+{
+    return rules.maxPathUnits == 0
+           || utf16Units(folder) + utf16Units(title) + kNoteExtension.size() <= rules.maxPathUnits;
+}
+
+bool hasNoReservedName(std::string_view path, const NameRules &rules)
+{
+    if (!rules.reservedNames)
+        return true;
+    // The "\\?\" or "\\.\" before a path and a drive's colon are no names.
+    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1])
+        && (path[2] == '?' || path[2] == '.') && isSeparator(path[3]))
+        path.remove_prefix(4);
+    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':')
+        path.remove_prefix(2);
+    while (!path.empty()) {
+        std::size_t end = 0;
+        while (end < path.size() && !isSeparator(path[end]))
+            ++end;
+        if (isReservedName(path.substr(0, end)))
+            return false;
+        path.remove_prefix(end < path.size() ? end + 1 : end);
+    }
+    return true;
 }
 
 std::string notePath(const std::string &folder, std::string_view title, const NameRules &rules)

@@ -2,6 +2,7 @@
 
 #include "store/os/Win32Bytes.h"
 #include "store/os/Win32Errors.h"
+#include "store/os/Win32Paths.h"
 #include "store/os/Win32Stamp.h"
 #include "store/os/Win32Text.h"
 
@@ -21,7 +22,7 @@ bool isLoadedVersion(const std::wstring &path, bool movedSince, const Guard &gua
     DWORD attributes = 0;
     if (!stampAt(path, stamp, attributes))
         throwLastError();
-    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || isLinkEntry(path, attributes))
         return false;
     return guard.isLoaded(stamp, movedSince,
                           [&](const Guard::BlockSink &sink) { readWhole(path, sink); });

@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -41,6 +42,25 @@ bool hasAttribute(const std::string &path, DWORD attribute) noexcept
     } catch (...) {
         return false;
     }
+}
+
+// The identity of what `handle` opened: FILE_ID_INFO's 128-bit file id and
+// 64-bit volume serial number. The 64-bit index of GetFileInformationByHandle
+// is not unique on every file system (ReFS), and two folders taken for one
+// would make the listing skip the second with its notes. A file system that
+// does not answer FileIdInfo gives the 64-bit index, which is all it has.
+FolderId identityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION &info)
+{
+    FILE_ID_INFO fileId;
+    if (!GetFileInformationByHandleEx(handle, FileIdInfo, &fileId, sizeof fileId))
+        return FolderId{info.dwVolumeSerialNumber, 0,
+                        std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    static_assert(sizeof fileId.FileId.Identifier == sizeof low + sizeof high);
+    std::memcpy(&low, fileId.FileId.Identifier, sizeof low);
+    std::memcpy(&high, fileId.FileId.Identifier + sizeof low, sizeof high);
+    return FolderId{fileId.VolumeSerialNumber, high, low};
 }
 
 } // namespace
@@ -80,7 +100,7 @@ bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
         if (!handle || !GetFileInformationByHandle(handle.get(), &info)
             || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
             return false;
-        id = FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+        id = identityOf(handle.get(), info);
     }
 
     std::wstring pattern = *folder;
@@ -209,15 +229,14 @@ int replaceFile(const std::string &path, std::span<const std::string_view> parts
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) // a missing folder, a name Windows refuses
             throwWindowsError(error);
-    } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
-               && (guard.overAnything || guard.followLink)) {
+    } else if (isLinkEntry(target, attributes) && (guard.overAnything || guard.followLink)) {
         // Only a note loaded through its link is followed: a link another
         // program put in its place is that program's change, and is kept.
         target = finalPathOf(target);
         attributes = GetFileAttributesW(target.c_str());
     }
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    const bool link = exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool link = exists && isLinkEntry(target, attributes);
     // Checked here rather than left to the calls below: a rename replaces a
     // read-only file where opening it for writing would have been refused.
     if (exists && !link && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
@@ -298,7 +317,7 @@ int deleteFile(const std::string &path, const Guard &guard) noexcept
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
             return 0;
         // A note loaded through its link goes as a link; its target stays.
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && guard.followLink) {
+        if (guard.followLink && isLinkEntry(*wide, attributes)) {
             DeleteFileW(wide->c_str());
             return 0;
         }
@@ -326,7 +345,12 @@ int deleteFile(const std::string &path, const Guard &guard) noexcept
 
 bool isLink(const std::string &path) noexcept
 {
-    return hasAttribute(path, FILE_ATTRIBUTE_REPARSE_POINT);
+    try {
+        const std::optional<std::wstring> wide = widePath(path);
+        return wide && isLinkEntry(*wide, GetFileAttributesW(wide->c_str()));
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace store::os

@@ -185,7 +185,7 @@ TEST(ListingOrderTest, FoldersAreListedInTheOrderOfTheirNames)
 
         store::core::NoteListing listing(store::core::kPosixNames,
                                          [](void *, std::size_t) noexcept {});
-        EXPECT_TRUE(listing.addFolder(entries, "").empty());
+        EXPECT_TRUE(listing.addFolder(entries, "", "/n/").empty());
         std::string bytes;
         std::vector<std::size_t> ends;
         listing.takeTitles(bytes, ends);
