@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -68,8 +69,11 @@ void TForm::centreOnScreen()
         return;
     const QRect area = where->availableGeometry();
     const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2,
-         area.y() + (area.height() - outer.height()) / 2);
+    // A window larger than the free area (a small screen, a large scale)
+    // starts at its top left: centred, its title bar would lie out of reach
+    // above the screen, and the window could not be moved by it.
+    move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+         area.y() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
 void TForm::showEvent(QShowEvent *event)
