@@ -124,9 +124,10 @@ void WriteNoteFile(const std::string &folder, const std::string &title, std::str
 
 // Deletes the note `title`, read as `loaded`: a file that another program
 // wrote since is kept as WriteNoteFile keeps it, and its title returned (empty
-// when nothing was kept; an empty file is never kept). A failure of the deletion itself is ignored,
-// and a read-only note stays; where another program's version cannot be kept, the note stays too.
-// Throws EInOutError (InvalidFilename) only for a refused title.
+// when nothing was kept; an empty file is never kept). A failure of the
+// deletion itself is ignored, and a read-only note stays; where another
+// program's version cannot be kept, the note stays too. Throws EInOutError
+// (InvalidFilename) only for a refused title.
 std::string DeleteNoteFile(const std::string &folder, const std::string &title,
                            const NoteStamp &loaded, std::string_view label);
 
