@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -72,8 +73,15 @@ void TForm::centreOnScreen()
     // A window larger than the free area (a small screen, a large scale)
     // starts at its top left: centred, its title bar would lie out of reach
     // above the screen, and the window could not be moved by it.
-    move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-         area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    const QPoint corner(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                        area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    move(corner);
+    // An X11 window manager frames a window only once it is first shown:
+    // until then the place above is taken for the inside's, and the title bar
+    // would come above it. Told as the frame's, the window manager puts the
+    // title bar there.
+    if (frameGeometry() == geometry() && windowHandle())
+        windowHandle()->setFramePosition(corner);
 }
 
 void TForm::showEvent(QShowEvent *event)
