@@ -23,7 +23,7 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
-from Xlib import X, display  # noqa: E402
+from Xlib import X, Xatom, display  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -31,6 +31,15 @@ from walking import (TIMEOUT, WalkFailed, WindowsOfProgram, expect, read,  # noq
                      start_window_manager, wait_for, xdotool)
 
 SAVED = "De notitie is opgeslagen!"
+SAVE_FAILED = "Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw"
+CLOSE_ANYWAY = ("De notitie kon niet worden opgeslagen. Wilt u het venster toch sluiten? "
+                "Uw wijzigingen gaan dan verloren.")
+EXIT_QUESTION = "Weet u zeker dat u Zimrel wilt afsluiten?"
+
+
+def end_anyway(title):
+    return (f'De notitie "{title}" kon niet worden opgeslagen. Wilt u Zimrel toch afsluiten? '
+            "Uw wijzigingen gaan dan verloren.")
 
 
 def find_all(accessible, test, found=None):
@@ -82,6 +91,8 @@ class Program(WindowsOfProgram):
         self.output = ""
         self.main = None
         self.app = None
+        # Qt gives the accessibility bus its places in its own, unscaled pixels.
+        self.scale = float(environment.get("QT_SCALE_FACTOR", "1"))
 
     def attach(self):
         """Waits for the main window and for the program on the accessibility bus."""
@@ -132,7 +143,8 @@ class Program(WindowsOfProgram):
 
     def hover(self, accessible):
         extents = accessible.get_extents(Atspi.CoordType.SCREEN)
-        x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
+        x = round((extents.x + extents.width / 2) * self.scale)
+        y = round((extents.y + extents.height / 2) * self.scale)
         xdotool("mousemove", "--sync", str(x), str(y))
 
     def click(self, accessible):
@@ -174,13 +186,36 @@ class Program(WindowsOfProgram):
                  lambda: containing in text_of(area), self.process)
         return area
 
-    def answer_message(self, text, button="OK"):
-        """Waits for the message with that text and presses its button."""
-        box = self.control(f"the message {text!r}", lambda a: a.get_role() in (
+    def message(self, text):
+        """Waits for the message (or question) with that text."""
+        return self.control(f"the message {text!r}", lambda a: a.get_role() in (
             Atspi.Role.DIALOG, Atspi.Role.ALERT, Atspi.Role.FRAME, Atspi.Role.WINDOW)
             and find(a, lambda b: b.get_role() == Atspi.Role.LABEL and b.get_name() == text))
+
+    def answer_message(self, text, button="OK"):
+        """Waits for the message with that text and presses its button."""
+        box = self.message(text)
         self.click(find(box, lambda a: a.get_role() == Atspi.Role.PUSH_BUTTON
                         and a.get_name() == button))
+
+    def enter_on(self, caption, text):
+        """Waits for the message with that caption and text to have the focus,
+        presses Enter, and waits for it to go."""
+        self.message(text)
+        box = self.window(caption)
+        self.active(box)
+        self.keys("Return")
+        self.gone(box)
+
+    def title_bar_on_screen(self, window):
+        """Whether the frame's top left corner, and so its title bar, lies on
+        the screen."""
+        left, _, top, _ = wait_for(
+            f"the window manager's frame around {self.described(window)}",
+            lambda: self._property(window, "_NET_FRAME_EXTENTS", Xatom.CARDINAL), self.process)
+        origin = self.x.create_resource_object("window", window).translate_coords(
+            self.x.screen().root, 0, 0)
+        return -origin.x - left >= 0 and -origin.y - top >= 0
 
 
 def notes_in(root, files):
@@ -318,6 +353,99 @@ def other_program_writes(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
+def enter_after_a_failed_save(p, folder):
+    # The note cannot be saved (immutable): Enter on every dialog that follows
+    # the close box, Bestand > Afsluiten and the main window's close box leaves
+    # the window open with its text. Cancel, then the disk mended, and the close
+    # box saves it.
+    path = os.path.join(folder, "Boodschappen.txt")
+    p.pick("Boodschappen")
+    note = p.window("Boodschappen")
+    p.active(note)
+    p.type("kaas ")
+    p.text_area("Boodschappen", "kaas melk")
+    subprocess.run(["chattr", "+i", path], check=True)
+    try:
+        def still_there():
+            expect("the program running", p.process.poll(), None)
+            expect("the note window shown", note in p.managed(), True)
+            p.text_area("Boodschappen", "kaas melk")
+            expect("note file", read(path), b"melk\r\n")
+
+        p.click_close_box(note)
+        p.enter_on("Zimrel", SAVE_FAILED)
+        p.enter_on("Confirmation", CLOSE_ANYWAY)
+        still_there()
+
+        p.choose("Bestand", "Afsluiten")
+        p.enter_on("Confirmation", EXIT_QUESTION)
+        p.enter_on("Zimrel", SAVE_FAILED)
+        p.enter_on("Confirmation", end_anyway("Boodschappen"))
+        still_there()
+
+        p.click_close_box(p.main)
+        p.enter_on("Zimrel", SAVE_FAILED)
+        p.enter_on("Confirmation", end_anyway("Boodschappen"))
+        still_there()
+
+        p.click_close_box(note)
+        p.enter_on("Zimrel", SAVE_FAILED)
+        p.answer_message(CLOSE_ANYWAY, "Cancel")
+        still_there()
+    finally:
+        subprocess.run(["chattr", "-i", path], check=True)
+    close_and_expect_saved(p, note, path, b"kaas melk\r\n")
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def new_note_over_a_taken_title(p, folder):
+    # Nothing is asked; the note holds the new text, and the text it had is a
+    # listed note of its own, byte for byte.
+    p.choose("Notitie", "Nieuw")
+    new = p.window("Nieuwe notitie")
+    p.active(new)
+    p.type("nieuw")
+    p.keys("shift+Tab")
+    p.type("Boodschappen")
+    p.click_named(Atspi.Role.PUSH_BUTTON, "Opslaan")
+    p.answer_message(SAVED)
+    p.gone(new)
+    expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"nieuw\r\n")
+    kept = [name for name in os.listdir(folder) if name.startswith("Boodschappen (vervangen ")]
+    expect("kept texts", len(kept), 1)
+    expect("kept text", read(os.path.join(folder, kept[0])), b"melk\r\n")
+    wait_for("the list with the title once and the kept text",
+             lambda: sorted(a.get_name() for a in p.titles())
+             == sorted(["Alfa", "Boodschappen", kept[0][:-len(".txt")], "Werk\\plan"]),
+             p.process)
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def large_scale(p, folder):
+    # At twice the size on a screen 1024 pixels high (as 1.5 times on one of
+    # 768) the main window is higher than the screen: every window starts with
+    # its title bar on the screen all the same.
+    expect("the main window's title bar on the screen", p.title_bar_on_screen(p.main), True)
+    for menu, entry, caption in (("Notitie", "Nieuw", "Nieuwe notitie"),
+                                 ("Over", "Over", "Over Zimrel")):
+        p.choose(menu, entry)
+        window = p.window(caption)
+        p.active(window)
+        expect(f"the title bar of {caption!r} on the screen", p.title_bar_on_screen(window),
+               True)
+        p.click_close_box(window)
+        p.gone(window)
+    p.pick("Boodschappen")
+    note = p.window("Boodschappen")
+    expect("the note window's title bar on the screen", p.title_bar_on_screen(note), True)
+    p.click_close_box(note)
+    p.gone(note)
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
 def pointer(p):
     """The pointer the X server shows: its size and pixels."""
     image = p.x.xfixes_get_cursor_image(p.x.screen().root)
@@ -361,6 +489,7 @@ def busy_pointer_while_a_heavy_note_opens(p, folder):
 NOTES = {"Alfa.txt": b"a\r\n", "Boodschappen.txt": b"melk\r\n", "Werk/plan.txt": b"plan\r\n"}
 
 # name, walk, files in a notes folder under "localappdata" (None: no variable at all)
+# and, where given, further environment variables
 WALKS = [
     ("start-up and close", start_up, NOTES),
     ("click a title and type at once", click_and_type, NOTES),
@@ -372,6 +501,10 @@ WALKS = [
     ("another program writes the open note", other_program_writes, NOTES),
     ("busy pointer while a heavy note opens", busy_pointer_while_a_heavy_note_opens,
      {"Lang.txt": b"een korte regel van een logboek\n" * 1_000_000}),
+    ("Enter on every dialog after a failed save", enter_after_a_failed_save, NOTES),
+    ("a new note over a taken title", new_note_over_a_taken_title, NOTES),
+    ("every window on the screen at twice the size", large_scale, NOTES,
+     {"QT_SCALE_FACTOR": "2"}),
 ]
 
 
@@ -381,13 +514,14 @@ def main():
     manager = start_window_manager()
     failed = []
     try:
-        for name, walk, files in WALKS:
+        for name, walk, files, *more in WALKS:
             if only and name not in only:
                 continue
             root = tempfile.mkdtemp(prefix="zimrel-walk-")
             program = None
             try:
                 environment, folder = notes_in(root, files) if files is not None else ({}, None)
+                environment.update(more[0] if more else {})
                 program = Program(program_path, root, environment)
                 program.attach()
                 walk(program, folder)
