@@ -446,6 +446,23 @@ def large_scale(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
+def cut_title_tip(p, folder):
+    # A title too long for the list shows whole as the tip of its row, as a
+    # screen reader reads it too.
+    title = "Boodschappen (conflict 2026-12-15 18.30.05) voor het weekend"
+    item = wait_for(f"the title {title!r}", lambda: next(
+        (a for a in p.titles() if a.get_name() == title), None), p.process)
+    # Qt shows tips in the active window only.
+    p.active(p.main)
+    # The row is as wide as the longest title: the list shows its start.
+    extents = item.get_extents(Atspi.CoordType.SCREEN)
+    xdotool("mousemove", "--sync", str(extents.x + 40), str(extents.y + extents.height // 2))
+    p.control("the tip with the whole title", lambda a: a.get_role() == Atspi.Role.TOOL_TIP
+              and a.get_name() == title)
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
 def pointer(p):
     """The pointer the X server shows: its size and pixels."""
     image = p.x.xfixes_get_cursor_image(p.x.screen().root)
@@ -503,6 +520,9 @@ WALKS = [
      {"Lang.txt": b"een korte regel van een logboek\n" * 1_000_000}),
     ("Enter on every dialog after a failed save", enter_after_a_failed_save, NOTES),
     ("a new note over a taken title", new_note_over_a_taken_title, NOTES),
+    ("a cut title's tip", cut_title_tip,
+     {"Boodschappen (conflict 2026-12-15 18.30.05) voor het weekend.txt": b"x\r\n",
+      "Kort.txt": b"k\r\n"}),
     ("every window on the screen at twice the size", large_scale, NOTES,
      {"QT_SCALE_FACTOR": "2"}),
 ]
