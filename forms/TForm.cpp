@@ -77,9 +77,8 @@ void TForm::centreOnScreen()
                         area.y() + std::max(0, (area.height() - outer.height()) / 2));
     move(corner);
     // An X11 window manager frames a window only once it is first shown:
-    // until then the place above is taken for the inside's, and the title bar
-    // would come above it. Told as the frame's, the window manager puts the
-    // title bar there.
+    // until then a place given is taken for the inside's, and the title bar
+    // would come above it. Given as the frame's, the title bar comes there.
     if (frameGeometry() == geometry() && windowHandle())
         windowHandle()->setFramePosition(corner);
 }

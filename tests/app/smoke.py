@@ -27,8 +27,8 @@ from Xlib import X, Xatom, display  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from walking import (TIMEOUT, WalkFailed, WindowsOfProgram, expect, read,  # noqa: E402
-                     start_window_manager, wait_for, xdotool)
+from walking import (TIMEOUT, WalkFailed, WindowsOfProgram, expect, expect_kept,  # noqa: E402
+                     read, start_window_manager, wait_for, xdotool)
 
 SAVED = "De notitie is opgeslagen!"
 SAVE_FAILED = "Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw"
@@ -279,18 +279,23 @@ def shift_enter(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
-def first_run(p, folder):
-    # A new account: no ~/.local/share yet. The first note is saved there.
-    expect("titles", p.titles(), [])
+def save_new_note(p, title, text):
+    """Nieuw, the text and the title typed, Opslaan, and OK on the message."""
     p.choose("Notitie", "Nieuw")
     new = p.window("Nieuwe notitie")
     p.active(new)
-    p.type("hallo")
+    p.type(text)
     p.keys("shift+Tab")
-    p.type("Eerste")
+    p.type(title)
     p.click_named(Atspi.Role.PUSH_BUTTON, "Opslaan")
     p.answer_message(SAVED)
     p.gone(new)
+
+
+def first_run(p, folder):
+    # A new account: no ~/.local/share yet. The first note is saved there.
+    expect("titles", p.titles(), [])
+    save_new_note(p, "Eerste", "hallo")
     data = os.path.join(p.home, ".local", "share")
     expect("note file", read(os.path.join(data, "Zimrel", "Eerste.txt")), b"hallo\r\n")
     for made in (os.path.join(p.home, ".local"), data):
@@ -344,11 +349,9 @@ def other_program_writes(p, folder):
     p.text_area("Boodschappen", "brood melk")
     expect("writer's exit code", writer.wait(timeout=TIMEOUT), 0)
     close_and_expect_saved(p, note, path, b"brood melk\r\n")
-    kept = [name for name in os.listdir(folder) if name.startswith("Boodschappen (conflict ")]
-    expect("kept versions", len(kept), 1)
-    expect("kept version", read(os.path.join(folder, kept[0])), b"laptop 20\n")
+    kept = expect_kept(folder, "Boodschappen", "conflict", b"laptop 20\n")
     wait_for("the kept version in the list",
-             lambda: kept[0][:-len(".txt")] in [a.get_name() for a in p.titles()], p.process)
+             lambda: kept[:-len(".txt")] in [a.get_name() for a in p.titles()], p.process)
     p.close_request(p.main)
     expect("exit code", p.exit_code(), 0)
 
@@ -402,22 +405,12 @@ def enter_after_a_failed_save(p, folder):
 def new_note_over_a_taken_title(p, folder):
     # Nothing is asked; the note holds the new text, and the text it had is a
     # listed note of its own, byte for byte.
-    p.choose("Notitie", "Nieuw")
-    new = p.window("Nieuwe notitie")
-    p.active(new)
-    p.type("nieuw")
-    p.keys("shift+Tab")
-    p.type("Boodschappen")
-    p.click_named(Atspi.Role.PUSH_BUTTON, "Opslaan")
-    p.answer_message(SAVED)
-    p.gone(new)
+    save_new_note(p, "Boodschappen", "nieuw")
     expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"nieuw\r\n")
-    kept = [name for name in os.listdir(folder) if name.startswith("Boodschappen (vervangen ")]
-    expect("kept texts", len(kept), 1)
-    expect("kept text", read(os.path.join(folder, kept[0])), b"melk\r\n")
+    kept = expect_kept(folder, "Boodschappen", "vervangen", b"melk\r\n")
     wait_for("the list with the title once and the kept text",
              lambda: sorted(a.get_name() for a in p.titles())
-             == sorted(["Alfa", "Boodschappen", kept[0][:-len(".txt")], "Werk\\plan"]),
+             == sorted(["Alfa", "Boodschappen", kept[:-len(".txt")], "Werk\\plan"]),
              p.process)
     p.close_request(p.main)
     expect("exit code", p.exit_code(), 0)

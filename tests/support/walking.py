@@ -10,6 +10,7 @@ manages and shows, found by its exact caption; the main window is never taken
 for a message that has the same caption, however late the message comes.
 """
 
+import os
 import subprocess
 import time
 
@@ -57,6 +58,15 @@ def expect(what, actual, expected):
 def read(path):
     with open(path, "rb") as file:
         return file.read()
+
+
+def expect_kept(folder, title, label, content):
+    """The one note beside `title` that keeps a text it lost, "<title> (<label>
+    date time)", holds `content`; gives its file name."""
+    kept = [name for name in os.listdir(folder) if name.startswith(f"{title} ({label} ")]
+    expect(f"notes kept beside {title!r}", len(kept), 1)
+    expect("kept text", read(os.path.join(folder, kept[0])), content)
+    return kept[0]
 
 
 def start_window_manager():

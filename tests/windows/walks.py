@@ -28,7 +28,7 @@ from Xlib import display  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import walking  # noqa: E402
-from walking import (WalkFailed, WindowsOfProgram, expect, read,  # noqa: E402
+from walking import (WalkFailed, WindowsOfProgram, expect, expect_kept, read,  # noqa: E402
                      start_window_manager, wait_for, xdotool)
 
 # Wine and the program under it start slower than the Linux program.
@@ -236,12 +236,13 @@ def start_up(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
-def new_note(p, folder):
+def save_new_note(p, title, text):
+    """Nieuw, the text and the title typed, Opslaan, and Enter on the message."""
     p.choose(1)
     new = p.message("Nieuwe notitie")
-    p.type("hallo")
+    p.type(text)
     p.keys("shift+Tab")
-    p.type("Eerste")
+    p.type(title)
     p.screenshot("new-note window")
     p.click_at(new, *NEW_NOTE_SAVE)
     saved = p.message("Zimrel")
@@ -249,6 +250,10 @@ def new_note(p, folder):
     p.keys("Return")
     p.gone(saved)
     p.gone(new)
+
+
+def new_note(p, folder):
+    save_new_note(p, "Eerste", "hallo")
     expect("note file", read(os.path.join(folder, "Eerste.txt")), b"hallo\r\n")
     p.list_rows(len(NOTES) + 1, "the new title in the list")
     p.click_close_box(p.main)
@@ -376,20 +381,9 @@ def enter_after_a_failed_save(p, folder):
 def new_note_over_a_taken_title(p, folder):
     # Nothing is asked; the note holds the new text, and the text it had is a
     # listed note of its own, byte for byte.
-    p.choose(1)
-    new = p.message("Nieuwe notitie")
-    p.type("nieuw")
-    p.keys("shift+Tab")
-    p.type("Boodschappen")
-    p.click_at(new, *NEW_NOTE_SAVE)
-    saved = p.message("Zimrel")
-    p.keys("Return")
-    p.gone(saved)
-    p.gone(new)
+    save_new_note(p, "Boodschappen", "nieuw")
     expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"nieuw\r\n")
-    kept = [name for name in os.listdir(folder) if name.startswith("Boodschappen (vervangen ")]
-    expect("kept texts", len(kept), 1)
-    expect("kept text", read(os.path.join(folder, kept[0])), b"melk\r\n")
+    expect_kept(folder, "Boodschappen", "vervangen", b"melk\r\n")
     p.list_rows(len(NOTES) + 1, "the kept text in the list")
     p.click_close_box(p.main)
     expect("exit code", p.exit_code(), 0)
