@@ -177,17 +177,28 @@ class WindowsOfProgram:
             return attributes.map_state == X.IsUnmapped
         wait_for(f"the window {self.described(window)} to close", probe, self.process)
 
-    def click_close_box(self, window):
-        """A click on the close box of the window's frame (the rightmost button
-        of the title bar the window manager draws)."""
+    def _title_bar(self, window):
+        """The middle of the window's title bar, as the window manager draws
+        it, and the bar's height and right end."""
         client = self.x.create_resource_object("window", window)
-        left, right, top, _ = wait_for(
+        _, right, top, _ = wait_for(
             f"the window manager's frame around {self.described(window)}",
             lambda: self._property(window, "_NET_FRAME_EXTENTS", Xatom.CARDINAL), self.process)
         origin = client.translate_coords(self.x.screen().root, 0, 0)
         geometry = client.get_geometry()
-        x = -origin.x + geometry.width + right - top // 2
-        y = -origin.y - top // 2
+        return (-origin.x + geometry.width // 2, -origin.y - top // 2, top,
+                -origin.x + geometry.width + right)
+
+    def click_close_box(self, window):
+        """A click on the close box of the window's frame (the rightmost button
+        of the title bar the window manager draws)."""
+        _, y, top, end = self._title_bar(window)
+        xdotool("mousemove", "--sync", str(end - top // 2), str(y), "click", "1")
+
+    def click_title_bar(self, window):
+        """A click in the middle of the window's title bar: the window manager
+        makes it the active window."""
+        x, y, _, _ = self._title_bar(window)
         xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
     def keys(self, *keys):

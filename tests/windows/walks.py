@@ -351,6 +351,7 @@ def enter_after_a_failed_save(p, folder):
         enter_on("Confirmation")
         still_there()
 
+        p.click_title_bar(p.main)
         p.choose(0)
         enter_on("Confirmation")
         enter_on("Zimrel")
