@@ -51,7 +51,12 @@ void TForm2::Button2Click(QObject *)
         return;
     // On a modal window this only asks for the closing; it happens once we return.
     Close();
-    unit1::Form1->ShowNotes();
+    try {
+        unit1::Form1->ShowNotes();
+    } catch (const store::EInOutError &) {
+        // Memory ran out listing the notes: told as any failure of the save.
+        forms::ShowMessage(app::messages::newNoteFailed);
+    }
 }
 
 bool TForm2::saveNewNote()
