@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // Every text the windows show the user in a message or a question, each once.
 namespace app::messages {
 
@@ -15,6 +18,9 @@ inline constexpr char newNoteFailed[] =
     "Er is iets misgegaan bij het maken van de notitie. Controleer of de naam geen "
     "ongeldige tekens bevat en probeer het opnieuw";
 inline constexpr char discardNewNote[] = "Weet u zeker dat u deze notitie wilt verwijderen?";
+// The word in the title of a note that keeps the text a new note replaced
+// when it was saved under a title in use: "Plan (vervangen 2026-12-15 18.30.05)".
+inline constexpr char replacedVersion[] = "vervangen";
 
 // The note window.
 inline constexpr char saveFailed[] =
@@ -24,9 +30,14 @@ inline constexpr char saveFailed[] =
 inline constexpr char closeWithoutSaving[] =
     "De notitie kon niet worden opgeslagen. Wilt u het venster toch sluiten? Uw wijzigingen "
     "gaan dan verloren.";
-inline constexpr char endWithoutSaving[] =
-    "De notitie kon niet worden opgeslagen. Wilt u Zimrel toch afsluiten? Uw wijzigingen gaan "
-    "dan verloren.";
+// The note is named: the question may come long after the note was changed,
+// when the window it stands in is hidden behind others.
+inline std::string endWithoutSaving(std::string_view title)
+{
+    return "De notitie \"" + std::string(title)
+           + "\" kon niet worden opgeslagen. Wilt u Zimrel toch afsluiten? Uw wijzigingen gaan "
+             "dan verloren.";
+}
 // The word in the title of a note that keeps what another program wrote into
 // a note while its window was open: "Plan (conflict 2026-12-15 18.30.05)".
 inline constexpr char otherVersion[] = "conflict";

@@ -1,7 +1,8 @@
 // The program entry: answers --help and --version, or makes the windows, fills the
-// note list and runs.
+// note list and runs; without a display to make them on, it says so and ends.
 
 #include "app/CommandLine.h"
+#include "app/DisplayWatch.h"
 #include "app/LargePages.h"
 #include "app/StartUp.h"
 
@@ -12,7 +13,9 @@ int main(int argc, char *argv[])
     app::allocateOnLargePages();
     if (const std::optional<int> status = app::answerCommandLine(argc, argv))
         return *status;
+    app::DisplayWatch watch;
     forms::TApplication application(argc, argv);
+    watch.release();
     app::startUp();
     forms::Application->Run();
     // The application object's end destroys the windows, last made first.

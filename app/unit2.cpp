@@ -47,27 +47,44 @@ void TForm2::Button1Click(QObject *)
 
 void TForm2::Button2Click(QObject *)
 {
+    if (!saveNewNote())
+        return;
+    // On a modal window this only asks for the closing; it happens once we return.
+    Close();
+    try {
+        unit1::Form1->ShowNotes();
+    } catch (const store::EInOutError &) {
+        // Memory ran out listing the notes: told as any failure of the save.
+        forms::ShowMessage(app::messages::newNoteFailed);
+    }
+}
+
+bool TForm2::saveNewNote()
+{
     Title = Edit1->Text();
     Note = Memo1->Text();
     // Blanks or a lone line break count as filled in: only nothing at all is refused.
     if (Title.empty() || Note.empty()) {
         forms::ShowMessage(app::messages::fillInBothFields);
-        return;
+        return false;
     }
     try {
         forms::BusyCursor busy;
-        store::WriteNoteFile(unit1::Path, Title, Note, store::overWhateverIsThere);
-        busy.restore();
-        forms::ShowMessage(app::messages::noteSaved);
-        // On a modal window this only asks for the closing; it happens once we return.
-        Close();
-        unit1::Form1->ShowNotes();
+        // Nothing is asked when the title is taken: the text the new one
+        // replaces is kept as a note of its own beside it, where the list
+        // shows it, as the note window keeps another program's text.
+        store::NoteStamp nothingLoaded;
+        store::WriteNoteFile(unit1::Path, Title, Note, nothingLoaded,
+                             app::messages::replacedVersion);
     } catch (const store::EInOutError &) {
         // A failed write leaves both fields as typed, so the user can mend the
         // title and save again. Only the failures of saving are answered here:
         // anything else is a fault of the program and reaches the error report.
         forms::ShowMessage(app::messages::newNoteFailed);
+        return false;
     }
+    forms::ShowMessage(app::messages::noteSaved);
+    return true;
 }
 
 void TForm2::FormClose(QObject *, forms::TCloseAction &)

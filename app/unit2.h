@@ -18,6 +18,12 @@ public:
     void Button2Click(QObject *Sender);
     void FormClose(QObject *Sender, forms::TCloseAction &CloseAction);
     void FormShow(QObject *Sender);
+
+    // Stores the title field's and the text area's text as the note they name,
+    // as "Opslaan" does, with its messages: true once saved and told so; false
+    // after saying why not (a field left empty, or the write failed, the
+    // fields then as typed). The window stays as it is either way.
+    bool saveNewNote();
 };
 
 extern TForm2 *Form2;

@@ -123,18 +123,20 @@ bool TForm3::canEnd()
     // Another window may still refuse the ending: this one then goes on.
     if (saveChanges())
         return true;
-    if (!letsTextGo(app::messages::endWithoutSaving))
+    if (!letsTextGo(app::messages::endWithoutSaving(Title)))
         return false;
     holdNote(false);
     return true;
 }
 
-bool TForm3::letsTextGo(const char *question)
+bool TForm3::letsTextGo(const std::string &question)
 {
     // A save that fails for good (a disk that has turned read-only) must not
     // hold the user for ever: asked, the user may leave the text, and is told
-    // that it is lost.
-    return forms::MessageDlg(question, forms::mtConfirmation, {forms::mbYes, forms::mbCancel})
+    // that it is lost. Enter keeps it: a user who presses Enter to be rid of
+    // the failure's message must not lose the text with the next one.
+    return forms::MessageDlg(question, forms::mtConfirmation, {forms::mbYes, forms::mbCancel},
+                             forms::mbCancel)
            == forms::mrYes;
 }
 

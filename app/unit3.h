@@ -36,7 +36,7 @@ private:
     // wrote becomes the loaded file, for a window that goes on holding the note.
     bool saveChanges();
     // After a failed save: asks `question`, whether to leave the text unsaved.
-    bool letsTextGo(const char *question);
+    bool letsTextGo(const std::string &question);
     void holdNote(bool holds);
 
     // The note's file as it was loaded: what another program wrote into it

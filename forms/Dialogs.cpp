@@ -44,10 +44,20 @@ Internal::MessageBoxButton buttonFor(TMsgDlgBtn button)
     throw std::invalid_argument("MessageDlg: unknown button");
 }
 
-int escapeIndexOf(const std::vector<TMsgDlgBtn> &buttons)
+int indexOf(const std::vector<TMsgDlgBtn> &buttons, TMsgDlgBtn button)
 {
-    auto found = std::find(buttons.begin(), buttons.end(), mbCancel);
+    auto found = std::find(buttons.begin(), buttons.end(), button);
     return found != buttons.end() ? int(found - buttons.begin()) : -1;
+}
+
+TModalResult askWith(const std::string &message, TMsgDlgType type,
+                     const std::vector<TMsgDlgBtn> &buttons, int defaultIndex)
+{
+    std::vector<Internal::MessageBoxButton> shown;
+    for (TMsgDlgBtn button : buttons)
+        shown.push_back(buttonFor(button));
+    return Internal::runMessageBox(captionFor(type), iconFor(type), message, shown, defaultIndex,
+                                   indexOf(buttons, mbCancel));
 }
 
 } // namespace
@@ -55,14 +65,19 @@ int escapeIndexOf(const std::vector<TMsgDlgBtn> &buttons)
 TModalResult MessageDlg(const std::string &message, TMsgDlgType type,
                         std::initializer_list<TMsgDlgBtn> buttons)
 {
-    const std::vector<TMsgDlgBtn> chosen(buttons);
-    if (chosen.empty())
+    if (buttons.size() == 0)
         throw std::invalid_argument("MessageDlg: no buttons");
-    std::vector<Internal::MessageBoxButton> shown;
-    for (TMsgDlgBtn button : chosen)
-        shown.push_back(buttonFor(button));
-    return Internal::runMessageBox(captionFor(type), iconFor(type), message, shown, 0,
-                                   escapeIndexOf(chosen));
+    return askWith(message, type, buttons, 0);
+}
+
+TModalResult MessageDlg(const std::string &message, TMsgDlgType type,
+                        std::initializer_list<TMsgDlgBtn> buttons, TMsgDlgBtn defaultButton)
+{
+    const std::vector<TMsgDlgBtn> chosen(buttons);
+    const int defaultIndex = indexOf(chosen, defaultButton);
+    if (defaultIndex < 0)
+        throw std::invalid_argument("MessageDlg: the default is not one of the buttons");
+    return askWith(message, type, chosen, defaultIndex);
 }
 
 void ShowMessage(const std::string &message)

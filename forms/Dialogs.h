@@ -15,6 +15,10 @@ namespace forms {
 // Cancel when the set has it. Returns the chosen button's result.
 TModalResult MessageDlg(const std::string &message, TMsgDlgType type,
                         std::initializer_list<TMsgDlgBtn> buttons);
+// The same with `defaultButton`, one of `buttons`, as the default: the one that
+// Enter presses. Escape and the close box still answer Cancel.
+TModalResult MessageDlg(const std::string &message, TMsgDlgType type,
+                        std::initializer_list<TMsgDlgBtn> buttons, TMsgDlgBtn defaultButton);
 
 // A modal message with the application title as caption, no icon and one
 // "&OK" button, which Escape and the close box press too.

@@ -11,7 +11,9 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -68,8 +70,17 @@ void TForm::centreOnScreen()
         return;
     const QRect area = where->availableGeometry();
     const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2,
-         area.y() + (area.height() - outer.height()) / 2);
+    // A window larger than the free area (a small screen, a large scale)
+    // starts at its top left: centred, its title bar would lie out of reach
+    // above the screen, and the window could not be moved by it.
+    const QPoint corner(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                        area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    move(corner);
+    // An X11 window manager frames a window only once it is first shown:
+    // until then a place given is taken for the inside's, and the title bar
+    // would come above it. Given as the frame's, the title bar comes there.
+    if (frameGeometry() == geometry() && windowHandle())
+        windowHandle()->setFramePosition(corner);
 }
 
 void TForm::showEvent(QShowEvent *event)

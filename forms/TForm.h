@@ -23,7 +23,8 @@ namespace forms {
 // - otherwise OnClose runs with caFree for the main window, caHide for others,
 //   and the action is carried out: caFree on the main window ends the
 //   application (Application->Terminate), caHide hides, caNone keeps it open.
-// Every window is centred on its screen each time it is shown.
+// Every window is centred on its screen's free area each time it is shown,
+// never with its title bar out of that area.
 class TForm : public QMainWindow {
     Q_OBJECT
 

@@ -2,8 +2,12 @@
 
 #include "forms/Fonts.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QToolTip>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -40,7 +44,10 @@ int TListItems::rowCount(const QModelIndex &parent) const
 
 QVariant TListItems::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= size())
+    // The tip is the row's whole text, made only when the pointer rests on a
+    // row; the list shows it only where the row shows less (viewportEvent).
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid()
+        || index.row() >= size())
         return {};
     const std::string_view bytes = at(index.row());
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
@@ -179,6 +186,32 @@ void TListBox::mouseReleaseEvent(QMouseEvent *event)
 void TListBox::keyPressEvent(QKeyEvent *event)
 {
     clickOnChange([&] { QListView::keyPressEvent(event); });
+}
+
+bool TListBox::isCut(const QModelIndex &index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    // The text as the row draws it would need this much room; the row has
+    // what the viewport shows of it.
+    const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+    const int shown =
+        std::min(option.rect.right(), viewport()->rect().right()) - option.rect.left() + 1;
+    return needed > shown;
+}
+
+bool TListBox::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QModelIndex index = indexAt(static_cast<QHelpEvent *>(event)->pos());
+        if (!index.isValid() || !isCut(index)) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+    }
+    return QListView::viewportEvent(event);
 }
 
 void TListBox::focusInEvent(QFocusEvent *event)

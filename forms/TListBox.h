@@ -64,7 +64,8 @@ private:
 // rule: every change of the selection by the user (mouse or keyboard) raises one
 // Click after the change; a left click that changes nothing raises one when the
 // button is released inside the list; a click that changes the selection raises
-// one in all; changes made by the program raise none.
+// one in all; changes made by the program raise none. A row whose text is cut
+// off at the list's edge shows it whole as its tip.
 class TListBox : public QListView {
     Q_OBJECT
     Q_PROPERTY(int fontHeight READ fontHeight WRITE setFontHeight)
@@ -112,9 +113,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void takeItems(std::unique_ptr<TListItems> items);
+    // Whether the row shows less than its whole text.
+    bool isCut(const QModelIndex &index) const;
     QList<int> selectedRows() const;
     // Runs the list's own handling of a user event and raises Click when the
     // selection changed in it; tells whether it did.

@@ -191,28 +191,49 @@ struct StampAccess {
 
     static bool isLink(const NoteStamp &stamp) { return stamp.link_; }
 
-    // Whether the file met is the version of `loaded`. An untouched file says
-    // so by its stamp alone (a single look); a moved one, whose change time
-    // moved with it, and any other by its bytes, read only where the sizes
-    // agree: times alone say little (a synchronising program may write the
-    // same bytes again), and a file of another size, however heavy, holds
-    // other bytes.
-    static bool isLoaded(const NoteStamp &loaded, const os::FileStamp &now, bool movedSince,
-                         const std::function<void(const os::Guard::BlockSink &)> &readBytes)
+    // Whether the file met may go without being kept: it is the version of
+    // `loaded`, or it holds nothing that would be lost, no bytes or the very
+    // bytes `written` (of the save's new file; none for a deletion). An
+    // untouched file says so by its stamp alone (a single look); a moved one,
+    // whose change time moved with it, and any other by its bytes, read only
+    // where the sizes agree: times alone say little (a synchronising program
+    // may write the same bytes again), and a file of another size, however
+    // heavy, holds other bytes.
+    static bool needsNoKeeping(const NoteStamp &loaded, const NoteStamp &written,
+                               const os::FileStamp &now, bool movedSince,
+                               const std::function<void(const os::Guard::BlockSink &)> &readBytes)
     {
-        if (!loaded.known_)
-            return false;
-        if (!movedSince
+        if (now.size == 0)
+            return true;
+        if (loaded.known_ && !movedSince
             && now
                    == os::FileStamp{os::FolderId{loaded.volume_, loaded.fileHigh_, loaded.fileLow_},
                                     loaded.size_, loaded.modified_, loaded.changed_})
             return true;
-        if (now.size != loaded.size_)
+        const bool asLoaded = loaded.known_ && now.size == loaded.size_;
+        const bool asWritten = now.size == written.size_;
+        if (!asLoaded && !asWritten)
             return false;
         core::ByteDigest digest;
         readBytes([&digest](std::string_view block) { digest.add(block); });
-        return digest.value() == loaded.digest_;
+        return (asLoaded && digest.value() == loaded.digest_)
+               || (asWritten && digest.value() == written.digest_);
     }
+
+    // The size and digest of the bytes a save writes, for needsNoKeeping.
+    static NoteStamp bytesOf(const std::array<std::string_view, 2> &parts)
+    {
+        NoteStamp stamp;
+        core::ByteDigest digest;
+        for (std::string_view part : parts) {
+            digest.add(part);
+            stamp.size_ += part.size();
+        }
+        stamp.digest_ = digest.value();
+        return stamp;
+    }
+
+    static std::uint64_t digestOf(const NoteStamp &stamp) { return stamp.digest_; }
 };
 
 namespace {
@@ -235,16 +256,18 @@ std::string keptTitle(const std::string &title, std::string_view label, const st
 // within the same second.
 constexpr int kMaxVersionsPerSecond = 1000;
 
-// The guard of a save or delete of the note `title` read as `loaded`; the
+// The guard of a save (of the bytes `written`: StampAccess::bytesOf) or a
+// delete (`written` as made) of the note `title` read as `loaded`; the
 // titles of the kept names it hands out go to `keptTitles` (try 1 first).
-os::Guard guardFor(const NoteStamp &loaded, const std::string &title, std::string_view label,
-                   std::vector<std::string> &keptTitles)
+os::Guard guardFor(const NoteStamp &loaded, const NoteStamp &written, const std::string &title,
+                   std::string_view label, std::vector<std::string> &keptTitles)
 {
     os::Guard guard;
     guard.followLink = StampAccess::isLink(loaded);
-    guard.isLoaded = [&loaded](const os::FileStamp &now, bool movedSince,
-                               const std::function<void(const os::Guard::BlockSink &)> &read) {
-        return StampAccess::isLoaded(loaded, now, movedSince, read);
+    guard.isLoaded = [&loaded,
+                      &written](const os::FileStamp &now, bool movedSince,
+                                const std::function<void(const os::Guard::BlockSink &)> &read) {
+        return StampAccess::needsNoKeeping(loaded, written, now, movedSince, read);
     };
     guard.keptName = [&keptTitles, title, label = std::string(label),
                       time = localTimeText()](int attempt) {
@@ -370,14 +393,12 @@ std::string WriteNoteFile(const std::string &folder, const std::string &title,
         requireValidTitle(folder, title);
         createNotesFolder(folder);
         const std::array<std::string_view, 2> parts = fileParts(text);
+        const NoteStamp bytes = StampAccess::bytesOf(parts);
         std::vector<std::string> keptTitles;
-        const os::Guard guard = guardFor(loaded, title, label, keptTitles);
+        const os::Guard guard = guardFor(loaded, bytes, title, label, keptTitles);
         os::FileStamp written;
         const int kept = os::replaceFile(resolveNoteFile(folder, title), parts, guard, &written);
-        core::ByteDigest digest;
-        for (std::string_view part : parts)
-            digest.add(part);
-        StampAccess::set(loaded, written, digest.value(), guard.followLink);
+        StampAccess::set(loaded, written, StampAccess::digestOf(bytes), guard.followLink);
         return keptTitleOf(kept, keptTitles);
     });
 }
@@ -400,7 +421,8 @@ std::string DeleteNoteFile(const std::string &folder, const std::string &title,
     return asStoreError([&] {
         requireValidTitle(folder, title);
         std::vector<std::string> keptTitles;
-        const os::Guard guard = guardFor(loaded, title, label, keptTitles);
+        const NoteStamp nothingWritten;
+        const os::Guard guard = guardFor(loaded, nothingWritten, title, label, keptTitles);
         return keptTitleOf(os::deleteFile(resolveNoteFile(folder, title), guard), keptTitles);
     });
 }

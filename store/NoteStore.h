@@ -51,7 +51,8 @@ std::string NoteFileName(const std::string &folder, const std::string &title);
 // tell the loaded version from another program's: which file, its size and
 // times, a digest of its bytes, and whether the note's name was a symbolic
 // link. Only the store looks inside. A stamp of nothing loaded (as made) takes
-// every file met at the note's name for another program's version.
+// every file met at the note's name for another program's version (a new note
+// saved under a taken title keeps the text it replaces so).
 class NoteStamp {
 public:
     NoteStamp() = default;
@@ -113,9 +114,11 @@ inline constexpr OverWhateverIsThere overWhateverIsThere{};
 // YYYY-MM-DD HH.MM.SS)" in local time (" 2", " 3" ... after the time where that
 // note exists already: nothing is ever written over; the title's last name is
 // shortened where the whole would not fit in a file name), and its title is
-// returned; an empty string when nothing was kept. The file is compared as it
-// is taken away from the note's name, in the same step where the system can
-// (docs/saving.md), so that no write of another program in between is lost.
+// returned; an empty string when nothing was kept. A file that holds nothing
+// the save would lose, no bytes or the very bytes it writes, is never kept,
+// whatever `loaded` says. The file is compared as it is taken away from the
+// note's name, in the same step where the system can (docs/saving.md), so
+// that no write of another program in between is lost.
 // A save that succeeds sets `loaded` to what it wrote: the window that goes on
 // holding the note meets its own save as no change. Throws EInOutError.
 std::string WriteNoteFile(const std::string &folder, const std::string &title,
@@ -125,10 +128,10 @@ void WriteNoteFile(const std::string &folder, const std::string &title, std::str
 
 // Deletes the note `title`, read as `loaded`: a file that another program
 // wrote since is kept as WriteNoteFile keeps it, and its title returned (empty
-// when nothing was kept). A failure of the deletion itself is ignored, and a
-// read-only note stays; where another program's version cannot be kept, the
-// note stays too. Throws EInOutError only for a refused title, as a read of it
-// would.
+// when nothing was kept; an empty file is never kept). A failure of the
+// deletion itself is ignored, and a read-only note stays; where another
+// program's version cannot be kept, the note stays too. Throws EInOutError
+// only for a refused title, as a read of it would.
 std::string DeleteNoteFile(const std::string &folder, const std::string &title,
                            const NoteStamp &loaded, std::string_view label);
 

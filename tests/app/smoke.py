@@ -24,14 +24,23 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
-from Xlib import X, display  # noqa: E402
+from Xlib import X, Xatom, display  # noqa: E402
 from Xlib.protocol import event  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from walking import (TIMEOUT, WalkFailed, WindowsOfProgram, expect, read,  # noqa: E402
-                     start_window_manager, wait_for, xdotool)
+from walking import (TIMEOUT, WalkFailed, WindowsOfProgram, expect, expect_kept,  # noqa: E402
+                     read, start_window_manager, wait_for, xdotool)
 
 SAVED = "De notitie is opgeslagen!"
+SAVE_FAILED = "Er is iets misgegaan bij het opslaan van de notitie. Probeer het opnieuw"
+CLOSE_ANYWAY = ("De notitie kon niet worden opgeslagen. Wilt u het venster toch sluiten? "
+                "Uw wijzigingen gaan dan verloren.")
+EXIT_QUESTION = "Weet u zeker dat u Zimrel wilt afsluiten?"
+
+
+def end_anyway(title):
+    return (f'De notitie "{title}" kon niet worden opgeslagen. Wilt u Zimrel toch afsluiten? '
+            "Uw wijzigingen gaan dan verloren.")
 
 
 def find_all(accessible, test, found=None):
@@ -83,6 +92,8 @@ class Program(WindowsOfProgram):
         self.output = ""
         self.main = None
         self.app = None
+        # Qt gives the accessibility bus its places in its own, unscaled pixels.
+        self.scale = float(environment.get("QT_SCALE_FACTOR", "1"))
 
     def attach(self):
         """Waits for the main window and for the program on the accessibility bus."""
@@ -133,7 +144,8 @@ class Program(WindowsOfProgram):
 
     def hover(self, accessible):
         extents = accessible.get_extents(Atspi.CoordType.SCREEN)
-        x, y = extents.x + extents.width // 2, extents.y + extents.height // 2
+        x = round((extents.x + extents.width / 2) * self.scale)
+        y = round((extents.y + extents.height / 2) * self.scale)
         xdotool("mousemove", "--sync", str(x), str(y))
 
     def click(self, accessible):
@@ -175,13 +187,36 @@ class Program(WindowsOfProgram):
                  lambda: containing in text_of(area), self.process)
         return area
 
-    def answer_message(self, text, button="OK"):
-        """Waits for the message with that text and presses its button."""
-        box = self.control(f"the message {text!r}", lambda a: a.get_role() in (
+    def message(self, text):
+        """Waits for the message (or question) with that text."""
+        return self.control(f"the message {text!r}", lambda a: a.get_role() in (
             Atspi.Role.DIALOG, Atspi.Role.ALERT, Atspi.Role.FRAME, Atspi.Role.WINDOW)
             and find(a, lambda b: b.get_role() == Atspi.Role.LABEL and b.get_name() == text))
+
+    def answer_message(self, text, button="OK"):
+        """Waits for the message with that text and presses its button."""
+        box = self.message(text)
         self.click(find(box, lambda a: a.get_role() == Atspi.Role.PUSH_BUTTON
                         and a.get_name() == button))
+
+    def enter_on(self, caption, text):
+        """Waits for the message with that caption and text to have the focus,
+        presses Enter, and waits for it to go."""
+        self.message(text)
+        box = self.window(caption)
+        self.active(box)
+        self.keys("Return")
+        self.gone(box)
+
+    def title_bar_on_screen(self, window):
+        """Whether the frame's top left corner, and so its title bar, lies on
+        the screen."""
+        left, _, top, _ = wait_for(
+            f"the window manager's frame around {self.described(window)}",
+            lambda: self._property(window, "_NET_FRAME_EXTENTS", Xatom.CARDINAL), self.process)
+        origin = self.x.create_resource_object("window", window).translate_coords(
+            self.x.screen().root, 0, 0)
+        return -origin.x - left >= 0 and -origin.y - top >= 0
 
 
 def notes_in(root, files):
@@ -245,18 +280,23 @@ def shift_enter(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
-def first_run(p, folder):
-    # A new account: no ~/.local/share yet. The first note is saved there.
-    expect("titles", p.titles(), [])
+def save_new_note(p, title, text):
+    """Nieuw, the text and the title typed, Opslaan, and OK on the message."""
     p.choose("Notitie", "Nieuw")
     new = p.window("Nieuwe notitie")
     p.active(new)
-    p.type("hallo")
+    p.type(text)
     p.keys("shift+Tab")
-    p.type("Eerste")
+    p.type(title)
     p.click_named(Atspi.Role.PUSH_BUTTON, "Opslaan")
     p.answer_message(SAVED)
     p.gone(new)
+
+
+def first_run(p, folder):
+    # A new account: no ~/.local/share yet. The first note is saved there.
+    expect("titles", p.titles(), [])
+    save_new_note(p, "Eerste", "hallo")
     data = os.path.join(p.home, ".local", "share")
     expect("note file", read(os.path.join(data, "Zimrel", "Eerste.txt")), b"hallo\r\n")
     for made in (os.path.join(p.home, ".local"), data):
@@ -310,11 +350,109 @@ def other_program_writes(p, folder):
     p.text_area("Boodschappen", "brood melk")
     expect("writer's exit code", writer.wait(timeout=TIMEOUT), 0)
     close_and_expect_saved(p, note, path, b"brood melk\r\n")
-    kept = [name for name in os.listdir(folder) if name.startswith("Boodschappen (conflict ")]
-    expect("kept versions", len(kept), 1)
-    expect("kept version", read(os.path.join(folder, kept[0])), b"laptop 20\n")
+    kept = expect_kept(folder, "Boodschappen", "conflict", b"laptop 20\n")
     wait_for("the kept version in the list",
-             lambda: kept[0][:-len(".txt")] in [a.get_name() for a in p.titles()], p.process)
+             lambda: kept[:-len(".txt")] in [a.get_name() for a in p.titles()], p.process)
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def enter_after_a_failed_save(p, folder):
+    # The note cannot be saved (immutable): Enter on every dialog that follows
+    # the close box, Bestand > Afsluiten and the main window's close box leaves
+    # the window open with its text. Cancel, then the disk mended, and the close
+    # box saves it.
+    path = os.path.join(folder, "Boodschappen.txt")
+    p.pick("Boodschappen")
+    note = p.window("Boodschappen")
+    p.active(note)
+    p.type("kaas ")
+    p.text_area("Boodschappen", "kaas melk")
+    subprocess.run(["chattr", "+i", path], check=True)
+    try:
+        def still_there():
+            expect("the program running", p.process.poll(), None)
+            expect("the note window shown", note in p.managed(), True)
+            p.text_area("Boodschappen", "kaas melk")
+            expect("note file", read(path), b"melk\r\n")
+
+        p.click_close_box(note)
+        p.enter_on("Zimrel", SAVE_FAILED)
+        p.enter_on("Confirmation", CLOSE_ANYWAY)
+        still_there()
+
+        p.choose("Bestand", "Afsluiten")
+        p.enter_on("Confirmation", EXIT_QUESTION)
+        p.enter_on("Zimrel", SAVE_FAILED)
+        p.enter_on("Confirmation", end_anyway("Boodschappen"))
+        still_there()
+
+        p.click_close_box(p.main)
+        p.enter_on("Zimrel", SAVE_FAILED)
+        p.enter_on("Confirmation", end_anyway("Boodschappen"))
+        still_there()
+
+        p.click_close_box(note)
+        p.enter_on("Zimrel", SAVE_FAILED)
+        p.answer_message(CLOSE_ANYWAY, "Cancel")
+        still_there()
+    finally:
+        subprocess.run(["chattr", "-i", path], check=True)
+    close_and_expect_saved(p, note, path, b"kaas melk\r\n")
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def new_note_over_a_taken_title(p, folder):
+    # Nothing is asked; the note holds the new text, and the text it had is a
+    # listed note of its own, byte for byte.
+    save_new_note(p, "Boodschappen", "nieuw")
+    expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"nieuw\r\n")
+    kept = expect_kept(folder, "Boodschappen", "vervangen", b"melk\r\n")
+    wait_for("the list with the title once and the kept text",
+             lambda: sorted(a.get_name() for a in p.titles())
+             == sorted(["Alfa", "Boodschappen", kept[:-len(".txt")], "Werk\\plan"]),
+             p.process)
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def large_scale(p, folder):
+    # At twice the size on a screen 1024 pixels high (as 1.5 times on one of
+    # 768) the main window is higher than the screen: every window starts with
+    # its title bar on the screen all the same.
+    expect("the main window's title bar on the screen", p.title_bar_on_screen(p.main), True)
+    for menu, entry, caption in (("Notitie", "Nieuw", "Nieuwe notitie"),
+                                 ("Over", "Over", "Over Zimrel")):
+        p.choose(menu, entry)
+        window = p.window(caption)
+        p.active(window)
+        expect(f"the title bar of {caption!r} on the screen", p.title_bar_on_screen(window),
+               True)
+        p.click_close_box(window)
+        p.gone(window)
+    p.pick("Boodschappen")
+    note = p.window("Boodschappen")
+    expect("the note window's title bar on the screen", p.title_bar_on_screen(note), True)
+    p.click_close_box(note)
+    p.gone(note)
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def cut_title_tip(p, folder):
+    # A title too long for the list shows whole as the tip of its row, as a
+    # screen reader reads it too.
+    title = "Boodschappen (conflict 2026-12-15 18.30.05) voor het weekend"
+    item = wait_for(f"the title {title!r}", lambda: next(
+        (a for a in p.titles() if a.get_name() == title), None), p.process)
+    # Qt shows tips in the active window only.
+    p.active(p.main)
+    # The row is as wide as the longest title: the list shows its start.
+    extents = item.get_extents(Atspi.CoordType.SCREEN)
+    xdotool("mousemove", "--sync", str(extents.x + 40), str(extents.y + extents.height // 2))
+    p.control("the tip with the whole title", lambda a: a.get_role() == Atspi.Role.TOOL_TIP
+              and a.get_name() == title)
     p.close_request(p.main)
     expect("exit code", p.exit_code(), 0)
 
@@ -375,6 +513,7 @@ def busy_pointer_while_a_heavy_note_opens(p, folder):
 NOTES = {"Alfa.txt": b"a\r\n", "Boodschappen.txt": b"melk\r\n", "Werk/plan.txt": b"plan\r\n"}
 
 # name, walk, files in a notes folder under "localappdata" (None: no variable at all)
+# and, where given, further environment variables
 WALKS = [
     ("start-up and close", start_up, NOTES),
     ("click a title and type at once", click_and_type, NOTES),
@@ -386,6 +525,13 @@ WALKS = [
     ("another program writes the open note", other_program_writes, NOTES),
     ("busy pointer while a heavy note opens", busy_pointer_while_a_heavy_note_opens,
      {"Lang.txt": b"een korte regel van een logboek\n" * 1_000_000}),
+    ("Enter on every dialog after a failed save", enter_after_a_failed_save, NOTES),
+    ("a new note over a taken title", new_note_over_a_taken_title, NOTES),
+    ("a cut title's tip", cut_title_tip,
+     {"Boodschappen (conflict 2026-12-15 18.30.05) voor het weekend.txt": b"x\r\n",
+      "Kort.txt": b"k\r\n"}),
+    ("every window on the screen at twice the size", large_scale, NOTES,
+     {"QT_SCALE_FACTOR": "2"}),
 ]
 
 
@@ -395,13 +541,14 @@ def main():
     manager = start_window_manager()
     failed = []
     try:
-        for name, walk, files in WALKS:
+        for name, walk, files, *more in WALKS:
             if only and name not in only:
                 continue
             root = tempfile.mkdtemp(prefix="zimrel-walk-")
             program = None
             try:
                 environment, folder = notes_in(root, files) if files is not None else ({}, None)
+                environment.update(more[0] if more else {})
                 program = Program(program_path, root, environment)
                 program.attach()
                 walk(program, folder)

@@ -1,6 +1,6 @@
 // The real program's command line, on a machine without a display: --help and
-// --version answer and end with 0, anything else is refused with 2. A program that
-// reached for a display here would be aborted by Qt instead.
+// --version answer and end with 0, anything else is refused with 2, and no
+// arguments end with 1 and one line that says there is no display.
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -15,11 +15,16 @@ struct Outcome {
     QString err;
 };
 
-Outcome runProgram(const QStringList &arguments)
+const QString kNoDisplay = QStringLiteral("zimrel: there is no display to open a window on\n");
+
+// `display`: the X display the program is told of, none when empty.
+Outcome runProgram(const QStringList &arguments, const QString &display = {})
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(ZIMREL_PROGRAM), arguments);
@@ -95,16 +100,30 @@ private slots:
             qPrintable(outcome.err));
     }
 
-    // A restored desktop session starts the program with Qt's -session option: it
-    // must go on to open its windows, which here, without a display, Qt refuses.
-    void sessionRestoreGoesOnToTheWindows()
+    // Without a display to open its windows on, the program says so in one
+    // line and ends with 1, where Qt itself would abort. A restored desktop
+    // session, started with Qt's -session option, goes on to the windows too.
+    void noDisplaySaysSoInOneLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("none set") << QStringList() << QString();
+        QTest::newRow("one that is not there") << QStringList() << QStringLiteral(":4917");
+        QTest::newRow("session restored")
+            << QStringList{QStringLiteral("-session"), QStringLiteral("1a2b")} << QString();
+    }
+
+    void noDisplaySaysSoInOneLine()
     {
 #ifdef Q_OS_WIN
         QSKIP("Windows has no display to lack: the windows would open and wait for the user");
 #endif
-        const Outcome outcome = runProgram({QStringLiteral("-session"), QStringLiteral("1a2b")});
-        QVERIFY2(outcome.status != 0 && outcome.status != 2, qPrintable(outcome.err));
-        QVERIFY2(!outcome.err.startsWith(QStringLiteral("zimrel: ")), qPrintable(outcome.err));
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, display);
+        const Outcome outcome = runProgram(arguments, display);
+        QCOMPARE(outcome.err, kNoDisplay);
+        QCOMPARE(outcome.out, QString());
+        QCOMPARE(outcome.status, 1);
     }
 };
 

@@ -10,10 +10,12 @@
 #include "app/unit2.h"
 #include "forms/TApplication.h"
 
+#include <QAccessible>
 #include <QCursor>
 #include <QDir>
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -249,17 +251,41 @@ private slots:
         QCOMPARE(listed(), QStringList{listedAs});
     }
 
-    void saveReplacesANoteOfTheSameTitle()
+    // The new text takes the title without a question, and the text it
+    // replaces stays as a note of its own beside it, byte for byte; an empty
+    // or identical old text is not worth a note.
+    void saveOverANoteOfTheSameTitleKeepsTheOldText_data()
     {
-        notes_->addNote("Boodschappen", "oud\r\nen lang\r\n");
+        QTest::addColumn<QByteArray>("old");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another text") << QByteArray("oud\r\nen \xff lang\n") << true;
+        QTest::newRow("the same text") << QByteArray("nieuw\r\n") << false;
+        QTest::newRow("the same text without its line end") << QByteArray("nieuw") << true;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void saveOverANoteOfTheSameTitleKeepsTheOldText()
+    {
+        QFETCH(QByteArray, old);
+        QFETCH(bool, kept);
+        notes_->addNote("Boodschappen", old);
         Form1->ShowNotes();
-        const bool leftOpen = newNote([](TForm2 *form) {
+        std::shared_ptr<support::SeenDialog> seen;
+        const bool leftOpen = newNote([&seen](TForm2 *form) {
             typeNote(form, "Boodschappen", "nieuw");
-            save(form);
+            seen = save(form);
         });
         QVERIFY(!leftOpen);
+        QCOMPARE(seen->text, saved);
         QCOMPARE(notes_->bytesOf("Boodschappen"), QByteArray("nieuw\r\n"));
-        QCOMPARE(listed(), QStringList{"Boodschappen"});
+        const QStringList titles = listed();
+        QCOMPARE(titles.count("Boodschappen"), 1);
+        const QStringList keptTitles = titles.filter(
+            QRegularExpression(R"(^Boodschappen \(vervangen \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)$)"));
+        QCOMPARE(titles.size(), kept ? 2 : 1);
+        QCOMPARE(keptTitles.size(), kept ? 1 : 0);
+        if (kept)
+            QCOMPARE(notes_->bytesOf(keptTitles.first()), old);
     }
 
     // A refused or failed write keeps the window and both fields; a corrected
@@ -340,6 +366,18 @@ private slots:
         QCOMPARE(question->buttons, QStringList({"&Yes", "Cancel"}));
         QCOMPARE(filesUnder(root()), QStringList{"Zimrel/Buiten.txt"});
         QCOMPARE(listed(), QStringList{"Buiten"});
+    }
+
+    // A screen reader tells this "Verwijderen" from the note window's, which
+    // deletes a stored note.
+    void verwijderenSaysWhatItDoes()
+    {
+        QCOMPARE(Form2->Button1->text(), "Verwijderen");
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(Form2->Button1);
+        QVERIFY(button);
+        QCOMPARE(button->text(QAccessible::Name), "Verwijderen");
+        QCOMPARE(button->text(QAccessible::Description),
+                 "Nieuwe notitie weggooien zonder op te slaan");
     }
 
     void closeBoxWritesNothingAndRebuildsTheList()

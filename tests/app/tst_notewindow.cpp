@@ -13,6 +13,7 @@
 #include "forms/TApplication.h"
 #include "store/core/NoteCost.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QDateTime>
@@ -46,9 +47,9 @@ const QString kSaveFailed =
 const QString kCloseWithoutSaving =
     QStringLiteral("De notitie kon niet worden opgeslagen. Wilt u het venster toch sluiten? Uw "
                    "wijzigingen gaan dan verloren.");
-const QString kEndWithoutSaving =
-    QStringLiteral("De notitie kon niet worden opgeslagen. Wilt u Zimrel toch afsluiten? Uw "
-                   "wijzigingen gaan dan verloren.");
+const QString kEndWithoutSavingOpen =
+    QStringLiteral("De notitie \"Open\" kon niet worden opgeslagen. Wilt u Zimrel toch afsluiten? "
+                   "Uw wijzigingen gaan dan verloren.");
 const QString kDeleteQuestion = QStringLiteral(
     "Weet u zeker dat u deze notitie wilt verwijderen? Dit kan niet ongedaan worden gemaakt.");
 
@@ -353,6 +354,19 @@ private slots:
         // No message either: cleanup fails on any dialog nobody expected.
     }
 
+    // A screen reader tells this "Verwijderen" from the new-note window's,
+    // which only discards what was typed.
+    void verwijderenSaysWhatItDoes()
+    {
+        start({});
+        QCOMPARE(Form3->Button1->text(), QStringLiteral("Verwijderen"));
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(Form3->Button1);
+        QVERIFY(button);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Verwijderen"));
+        QCOMPARE(button->text(QAccessible::Description),
+                 QStringLiteral("Deze notitie verwijderen"));
+    }
+
     void deleteAsksFirst_data()
     {
         QTest::addColumn<bool>("changed");
@@ -564,6 +578,59 @@ private slots:
         QCOMPARE(notes_->bytesOf("Plan"), QByteArray("nieuw oud\r\n"));
     }
 
+    // Enter on every dialog that follows a failed save keeps the window and
+    // its text: the question whether to let the text go has Cancel as its
+    // default. The exit question is answered Yes by Enter, as ever.
+    void enterAfterAFailedSaveKeepsTheText_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("question");
+        QTest::newRow("close box") << "close" << kCloseWithoutSaving;
+        QTest::newRow("Bestand > Afsluiten") << "exit" << kEndWithoutSavingOpen;
+        QTest::newRow("main window's close box") << "end" << kEndWithoutSavingOpen;
+    }
+
+    void enterAfterAFailedSaveKeepsTheText()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, question);
+        if (!startWithSavesFailing({{"Open", "tekst\r\n"}}, "Open", "meer "))
+            QSKIP(readOnly_->whyNot().constData());
+        const auto leave = [how] {
+            if (how == "close")
+                Form3->close();
+            else if (how == "exit")
+                Form1->MenuItem2->trigger();
+            else
+                Form1->close();
+        };
+
+        std::shared_ptr<support::SeenDialog> exit;
+        if (how == "exit")
+            exit = support::answerNextDialog(support::pressKey(Qt::Key_Return));
+        auto failed = support::answerNextDialog(support::pressKey(Qt::Key_Return));
+        auto asked = support::answerNextDialog(support::pressKey(Qt::Key_Return));
+        leave();
+        expectMessage(failed, kSaveFailed);
+        expectQuestion(asked, question);
+        QCOMPARE(asked->buttons, QStringList({"&Yes", "Cancel"}));
+        QCOMPARE(asked->defaultButton, QStringLiteral("Cancel"));
+        QCOMPARE(asked->escapeButton, QStringLiteral("Cancel"));
+        if (exit)
+            QCOMPARE(exit->defaultButton, QStringLiteral("&Yes"));
+        QVERIFY(!Application->Terminated());
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(memoText(), QStringLiteral("meer tekst\r\n"));
+        QCOMPARE(notes_->bytesOf("Open"), QByteArray("tekst\r\n"));
+
+        readOnly_->setReadOnly(false);
+        auto saved = support::answerNextDialog(support::pressKey(Qt::Key_Return));
+        Form3->close();
+        expectMessage(saved, kSaved);
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(notes_->bytesOf("Open"), QByteArray("meer tekst\r\n"));
+    }
+
     void deleteAfterAFailedSaveClosesWithoutSaving()
     {
         if (!startWithSavesFailing({{"Plan", "oud\r\n"}}, "Plan", "nieuw "))
@@ -706,7 +773,7 @@ private slots:
         else
             Form3->close();
         expectMessage(failed, kSaveFailed);
-        expectQuestion(leave, ending ? kEndWithoutSaving : kCloseWithoutSaving);
+        expectQuestion(leave, ending ? kEndWithoutSavingOpen : kCloseWithoutSaving);
         QVERIFY(!Form3->isVisible() || ending);
         QCOMPARE(Application->Terminated(), ending);
         QCOMPARE(notes_->bytesOf("Open"), QByteArray("tekst\r\n"));

@@ -94,6 +94,39 @@ private slots:
         QCOMPARE(seen->escapeButton, QString("Cancel"));
     }
 
+    // A question whose Yes gives something up takes Cancel as its default:
+    // Enter no longer says Yes, the buttons keep their order.
+    void questionWithCancelAsDefault_data()
+    {
+        QTest::addColumn<support::DialogAction>("answer");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter") << support::pressKey(Qt::Key_Return) << int(mrCancel);
+        QTest::newRow("Escape") << support::pressKey(Qt::Key_Escape) << int(mrCancel);
+        QTest::newRow("close box") << support::closeBox() << int(mrCancel);
+        QTest::newRow("Yes clicked") << support::clickButton("&Yes") << int(mrYes);
+    }
+
+    void questionWithCancelAsDefault()
+    {
+        QFETCH(support::DialogAction, answer);
+        QFETCH(int, result);
+        auto seen = support::answerNextDialog(answer);
+        const TModalResult answered =
+            MessageDlg("Toch sluiten?", mtConfirmation, {mbYes, mbCancel}, mbCancel);
+        QVERIFY(seen->seen);
+        QCOMPARE(int(answered), result);
+        QCOMPARE(seen->buttons, QStringList({"&Yes", "Cancel"}));
+        QCOMPARE(seen->defaultButton, QString("Cancel"));
+        QCOMPARE(seen->escapeButton, QString("Cancel"));
+    }
+
+    void defaultMustBeOneOfTheButtons()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 MessageDlg("?", mtConfirmation, {mbYes}, mbCancel));
+        QCOMPARE(support::unexpectedDialogs(), QStringList());
+    }
+
     void plainMessage_data()
     {
         QTest::addColumn<support::DialogAction>("answer");

@@ -145,6 +145,37 @@ private slots:
         QCOMPARE(Second->frameGeometry().center(), area.center());
     }
 
+    // A window larger than the screen's free area starts with its top left
+    // corner, and so its title bar, on it; along a side where it fits it is
+    // still centred.
+    void tooLargeWindowStartsOnTheScreen_data()
+    {
+        QTest::addColumn<int>("wider");
+        QTest::addColumn<int>("taller");
+        QTest::newRow("too tall") << -100 << 100;
+        QTest::newRow("too wide") << 100 << -100;
+        QTest::newRow("too wide and too tall") << 100 << 100;
+    }
+
+    void tooLargeWindowStartsOnTheScreen()
+    {
+        QFETCH(int, wider);
+        QFETCH(int, taller);
+        const QRect area = Second->screen()->availableGeometry();
+        Second->resize(area.width() + wider, area.height() + taller);
+        Second->Show();
+        const QRect frame = Second->frameGeometry();
+        QCOMPARE(frame.size(), Second->frameSize());
+        if (wider > 0)
+            QCOMPARE(frame.left(), area.left());
+        else
+            QCOMPARE(frame.center().x(), area.center().x());
+        if (taller > 0)
+            QCOMPARE(frame.top(), area.top());
+        else
+            QCOMPARE(frame.center().y(), area.center().y());
+    }
+
     void mainWindowCloseEndsTheApplicationWithoutOtherHandlers()
     {
         Second->Show();

@@ -2,7 +2,10 @@
 
 #include "forms/TListBox.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 #include <stdexcept>
@@ -49,6 +52,18 @@ class ListBoxTest : public QObject {
     bool clearOnClick_ = false;
 
     QPoint rowCentre(int row) const { return list_->ItemRect(row).center(); }
+
+    // The tip the list shows where the pointer rests at `point`, or nothing
+    // (or "not hidden" when the last one would not go).
+    QString tipAt(const QPoint &point)
+    {
+        QToolTip::hideText();
+        if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+            return QStringLiteral("not hidden");
+        QHelpEvent event(QEvent::ToolTip, point, list_->viewport()->mapToGlobal(point));
+        QApplication::sendEvent(list_->viewport(), &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
 
 private slots:
     void init()
@@ -220,6 +235,25 @@ private slots:
         QCOMPARE(list_->Count(), 0);
         QCOMPARE(list_->ItemIndex(), -1);
         QCOMPARE(list_->selectedText(), std::string());
+    }
+
+    // A title cut off at the list's edge shows whole as its row's tip; one
+    // that fits shows none, and nor does the room below the rows.
+    void cutTitleShowsWholeAsItsTip()
+    {
+        const std::string cut = "Boodschappen (conflict 2026-12-15 18.30.05) voor het weekend";
+        list_->setItems({"Boodschappen", cut, "caf\xe9 " + cut});
+        QCOMPARE(tipAt(rowCentre(0)), QString());
+        QCOMPARE(tipAt(rowCentre(1)), QString::fromStdString(cut));
+        QCOMPARE(tipAt(rowCentre(2)), QString::fromStdString("caf\ufffd " + cut));
+        QCOMPARE(tipAt(rowCentre(2) + QPoint(0, 200)), QString());
+        QToolTip::hideText();
+
+        // Wide enough for every title: none is cut.
+        window_->resize(1000, 300);
+        list_->setGeometry(8, 0, 984, 296);
+        QCOMPARE(tipAt(rowCentre(1)), QString());
+        QToolTip::hideText();
     }
 
     void rightClickThatChangesTheSelectionClicks()

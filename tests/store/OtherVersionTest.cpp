@@ -198,15 +198,64 @@ TEST_F(OtherVersionTest, RemovedFileKeepsNothing)
     EXPECT_EQ(namesIn("Werk"), std::set<std::string>{"plan.txt"});
 }
 
-// A note made where nothing was loaded (a stamp as made) keeps whatever it meets.
+// A note made where nothing was loaded (a stamp as made) keeps whatever it
+// meets, but for a file that holds nothing the save would lose: no bytes, or
+// the very bytes it writes.
 TEST_F(OtherVersionTest, StampOfNothingKeepsWhateverIsThere)
 {
     store::NoteStamp nothing;
     EXPECT_EQ(store::WriteNoteFile(folder(), "Plan", "eerste", nothing, kLabel), "");
     store::NoteStamp other;
     const std::string kept = store::WriteNoteFile(folder(), "Plan", "tweede", other, kLabel);
+    EXPECT_TRUE(isKeptTitle(kept, "Plan")) << kept;
     EXPECT_EQ(bytesOf(kept + ".txt"), "eerste\r\n");
     EXPECT_EQ(bytesOf("Plan.txt"), "tweede\r\n");
+}
+
+TEST_F(OtherVersionTest, NothingToLoseIsNotKept)
+{
+    struct Case {
+        const char *there;
+        const char *text;
+        bool kept;
+    };
+    for (const Case &c : {Case{"", "tekst", false}, Case{"tekst\r\n", "tekst", false},
+                          Case{"tekst\r\n", "tekst\r\n", false}, Case{"tekst", "tekst", true},
+                          Case{"tekst\n", "tekst", true}, Case{"tekSt\r\n", "tekst", true}}) {
+        SCOPED_TRACE(std::string(c.there) + " / " + c.text);
+        put("Plan.txt", c.there);
+        store::NoteStamp nothing;
+        const std::string kept = store::WriteNoteFile(folder(), "Plan", c.text, nothing, kLabel);
+        EXPECT_EQ(bytesOf("Plan.txt"), "tekst\r\n");
+        if (c.kept) {
+            EXPECT_TRUE(isKeptTitle(kept, "Plan")) << kept;
+            EXPECT_EQ(bytesOf(kept + ".txt"), c.there);
+            fs::remove(fileOf(kept + ".txt"));
+        } else {
+            EXPECT_EQ(kept, "");
+        }
+        EXPECT_EQ(namesIn(), std::set<std::string>{"Plan.txt"});
+    }
+}
+
+// The same holds where the note was loaded and another program changed it:
+// emptied, or given the very text the save writes.
+TEST_F(OtherVersionTest, OutsideChangeToNothingToLoseIsNotKept)
+{
+    for (const char *change : {"", "mijn tekst\r\n"}) {
+        SCOPED_TRACE(change);
+        put("Plan.txt", "oud\r\n");
+        store::NoteStamp loaded = load("Plan");
+        byAnotherProcess([&] { replaceByRename(fileOf("Plan.txt"), change); });
+        EXPECT_EQ(store::WriteNoteFile(folder(), "Plan", "mijn tekst", loaded, kLabel), "");
+        EXPECT_EQ(namesIn(), std::set<std::string>{"Plan.txt"});
+        EXPECT_EQ(bytesOf("Plan.txt"), "mijn tekst\r\n");
+    }
+    put("Plan.txt", "oud\r\n");
+    store::NoteStamp loaded = load("Plan");
+    byAnotherProcess([&] { replaceByRename(fileOf("Plan.txt"), ""); });
+    EXPECT_EQ(store::DeleteNoteFile(folder(), "Plan", loaded, kLabel), "");
+    EXPECT_TRUE(namesIn().empty());
 }
 
 // The note kept lies beside the note, in its folder, and is listed there.

@@ -10,6 +10,7 @@ manages and shows, found by its exact caption; the main window is never taken
 for a message that has the same caption, however late the message comes.
 """
 
+import os
 import subprocess
 import time
 
@@ -57,6 +58,15 @@ def expect(what, actual, expected):
 def read(path):
     with open(path, "rb") as file:
         return file.read()
+
+
+def expect_kept(folder, title, label, content):
+    """The one note beside `title` that keeps a text it lost, "<title> (<label>
+    date time)", holds `content`; gives its file name."""
+    kept = [name for name in os.listdir(folder) if name.startswith(f"{title} ({label} ")]
+    expect(f"notes kept beside {title!r}", len(kept), 1)
+    expect("kept text", read(os.path.join(folder, kept[0])), content)
+    return kept[0]
 
 
 def start_window_manager():
@@ -167,17 +177,28 @@ class WindowsOfProgram:
             return attributes.map_state == X.IsUnmapped
         wait_for(f"the window {self.described(window)} to close", probe, self.process)
 
-    def click_close_box(self, window):
-        """A click on the close box of the window's frame (the rightmost button
-        of the title bar the window manager draws)."""
+    def _title_bar(self, window):
+        """The middle of the window's title bar, as the window manager draws
+        it, and the bar's height and right end."""
         client = self.x.create_resource_object("window", window)
-        left, right, top, _ = wait_for(
+        _, right, top, _ = wait_for(
             f"the window manager's frame around {self.described(window)}",
             lambda: self._property(window, "_NET_FRAME_EXTENTS", Xatom.CARDINAL), self.process)
         origin = client.translate_coords(self.x.screen().root, 0, 0)
         geometry = client.get_geometry()
-        x = -origin.x + geometry.width + right - top // 2
-        y = -origin.y - top // 2
+        return (-origin.x + geometry.width // 2, -origin.y - top // 2, top,
+                -origin.x + geometry.width + right)
+
+    def click_close_box(self, window):
+        """A click on the close box of the window's frame (the rightmost button
+        of the title bar the window manager draws)."""
+        _, y, top, end = self._title_bar(window)
+        xdotool("mousemove", "--sync", str(end - top // 2), str(y), "click", "1")
+
+    def click_title_bar(self, window):
+        """A click in the middle of the window's title bar: the window manager
+        makes it the active window."""
+        x, y, _, _ = self._title_bar(window)
         xdotool("mousemove", "--sync", str(x), str(y), "click", "1")
 
     def keys(self, *keys):

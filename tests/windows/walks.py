@@ -28,7 +28,7 @@ from Xlib import display  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import walking  # noqa: E402
-from walking import (WalkFailed, WindowsOfProgram, expect, read,  # noqa: E402
+from walking import (WalkFailed, WindowsOfProgram, expect, expect_kept, read,  # noqa: E402
                      start_window_manager, wait_for, xdotool)
 
 # Wine and the program under it start slower than the Linux program.
@@ -236,12 +236,13 @@ def start_up(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
-def new_note(p, folder):
+def save_new_note(p, title, text):
+    """Nieuw, the text and the title typed, Opslaan, and Enter on the message."""
     p.choose(1)
     new = p.message("Nieuwe notitie")
-    p.type("hallo")
+    p.type(text)
     p.keys("shift+Tab")
-    p.type("Eerste")
+    p.type(title)
     p.screenshot("new-note window")
     p.click_at(new, *NEW_NOTE_SAVE)
     saved = p.message("Zimrel")
@@ -249,6 +250,10 @@ def new_note(p, folder):
     p.keys("Return")
     p.gone(saved)
     p.gone(new)
+
+
+def new_note(p, folder):
+    save_new_note(p, "Eerste", "hallo")
     expect("note file", read(os.path.join(folder, "Eerste.txt")), b"hallo\r\n")
     p.list_rows(len(NOTES) + 1, "the new title in the list")
     p.click_close_box(p.main)
@@ -316,6 +321,75 @@ def error_report(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
+def enter_after_a_failed_save(p, folder):
+    # The note cannot be saved (immutable on the host): Enter on every dialog
+    # that follows the close box, Bestand > Afsluiten and the main window's
+    # close box leaves the note window open; Escape on the last question, the
+    # disk mended, and the close box saves the text it kept.
+    path = os.path.join(folder, "Boodschappen.txt")
+    p.click_at(p.main, 150, row_of(p, "Boodschappen"))
+    note = p.window("Boodschappen")
+    p.active(note)
+    p.keys("ctrl+Home")
+    p.type("kaas ")
+
+    def enter_on(caption):
+        dialog = p.message(caption)
+        p.keys("Return")
+        p.gone(dialog)
+
+    def still_there():
+        expect("the program running", p.process.poll(), None)
+        expect("the note window shown", note in p.managed(), True)
+        expect("note file", read(path), b"melk\r\n")
+
+    subprocess.run(["chattr", "+i", path], check=True)
+    try:
+        p.click_close_box(note)
+        enter_on("Zimrel")
+        p.screenshot("question after a failed save")
+        enter_on("Confirmation")
+        still_there()
+
+        p.click_title_bar(p.main)
+        p.choose(0)
+        enter_on("Confirmation")
+        enter_on("Zimrel")
+        enter_on("Confirmation")
+        still_there()
+
+        p.click_close_box(p.main)
+        enter_on("Zimrel")
+        enter_on("Confirmation")
+        still_there()
+
+        p.click_close_box(note)
+        enter_on("Zimrel")
+        question = p.message("Confirmation")
+        p.keys("Escape")
+        p.gone(question)
+        still_there()
+    finally:
+        subprocess.run(["chattr", "-i", path], check=True)
+    p.click_close_box(note)
+    enter_on("Zimrel")
+    p.gone(note)
+    expect("note file", read(path), b"kaas melk\r\n")
+    p.click_close_box(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def new_note_over_a_taken_title(p, folder):
+    # Nothing is asked; the note holds the new text, and the text it had is a
+    # listed note of its own, byte for byte.
+    save_new_note(p, "Boodschappen", "nieuw")
+    expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"nieuw\r\n")
+    expect_kept(folder, "Boodschappen", "vervangen", b"melk\r\n")
+    p.list_rows(len(NOTES) + 1, "the kept text in the list")
+    p.click_close_box(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
 def about(p, folder):
     p.choose(2)
     about_window = p.message("Over Zimrel")
@@ -340,6 +414,8 @@ WALKS = [
     ("delete, then the exit question", delete_and_leave),
     ("a note removed behind the program's back", error_report),
     ("the about window, then the menu again", about),
+    ("Enter on every dialog after a failed save", enter_after_a_failed_save),
+    ("a new note over a taken title", new_note_over_a_taken_title),
 ]
 
 
