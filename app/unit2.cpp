@@ -5,8 +5,11 @@
 #include "forms/BusyCursor.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
+#include "forms/TApplication.h"
 #include "store/EInOutError.h"
 #include "store/NoteStore.h"
+
+#include <QDateTime>
 
 #include <functional>
 
@@ -35,6 +38,7 @@ void TForm2::FormShow(QObject *)
     // layout's own placeholder text never shows).
     Edit1->SetText("");
     Memo1->SetText("");
+    settled_.reset();
 }
 
 void TForm2::Button1Click(QObject *)
@@ -56,7 +60,7 @@ void TForm2::Button2Click(QObject *)
     }
     try {
         forms::BusyCursor busy;
-        store::WriteNoteFile(unit1::Path, Title, Note, store::overWhateverIsThere);
+        writeNote();
         busy.restore();
         forms::ShowMessage(app::messages::noteSaved);
         // On a modal window this only asks for the closing; it happens once we return.
@@ -68,6 +72,65 @@ void TForm2::Button2Click(QObject *)
         // anything else is a fault of the program and reaches the error report.
         forms::ShowMessage(app::messages::newNoteFailed);
     }
+}
+
+void TForm2::writeNote()
+{
+    store::WriteNoteFile(unit1::Path, Title, Note, store::overWhateverIsThere);
+}
+
+bool TForm2::canEnd()
+{
+    const std::pair<std::string, std::string> draft{Edit1->Text(), Memo1->Text()};
+    if (!isVisible() || (draft.first.empty() && draft.second.empty()) || settled_ == draft)
+        return true;
+    if (forms::Application->unattended()) {
+        if (keepDraftUnattended(draft.first, draft.second))
+            settled_ = draft;
+        return true;
+    }
+    const bool whole = !draft.first.empty() && !draft.second.empty();
+    if (whole) {
+        Button2Click(this);
+        // Only a save asks for the closing.
+        if (ModalResult() != forms::mrNone)
+            return true;
+    }
+    // Half a note cannot be saved, and a save that failed (a title the disk
+    // refuses, said by its message) must not hold the user for ever: asked,
+    // the user may leave the note.
+    if (forms::MessageDlg(whole ? app::messages::endWithoutSaving
+                                : app::messages::endWithoutNewNote,
+                          forms::mtConfirmation, {forms::mbYes, forms::mbCancel})
+        != forms::mrYes)
+        return false;
+    settled_ = draft;
+    return true;
+}
+
+bool TForm2::keepDraftUnattended(const std::string &title, const std::string &text)
+{
+    // A text is worth more than its title: where the title cannot be saved
+    // (nor is there one), the text goes under a title of our own, which holds
+    // no colon, as Windows refuses them in a file name.
+    const std::string ours =
+        std::string(app::messages::untitledNote) + " ("
+        + QDateTime::currentDateTime().toString("yyyy-MM-dd HH.mm.ss").toStdString() + ")";
+    for (const std::string &candidate : {title, text.empty() ? std::string() : ours}) {
+        if (candidate.empty())
+            continue;
+        Title = candidate;
+        Note = text;
+        try {
+            writeNote();
+        } catch (const store::EInOutError &) {
+            continue;
+        }
+        Close();
+        unit1::Form1->ShowNotes();
+        return true;
+    }
+    return false;
 }
 
 void TForm2::FormClose(QObject *, forms::TCloseAction &)

@@ -3,7 +3,9 @@
 #include "forms/TForm.h"
 #include "ui_unit2.h"
 
+#include <optional>
 #include <string>
+#include <utility>
 
 // The new-note window: a title and a text, stored as a new note by "Opslaan".
 namespace unit2 {
@@ -18,6 +20,22 @@ public:
     void Button2Click(QObject *Sender);
     void FormClose(QObject *Sender, forms::TCloseAction &CloseAction);
     void FormShow(QObject *Sender);
+
+    // A new note being written when the application ends is kept: with both
+    // fields filled it is saved as "Opslaan" saves it. With one field only the
+    // user is asked whether to end without it; where nobody can be asked it is
+    // saved all the same, a text without a title under a title of our own.
+    bool canEnd() override;
+
+private:
+    // Writes the note Title with the text Note: the write of "Opslaan".
+    void writeNote();
+    // Saves the draft without a word; false when no title took it.
+    bool keepDraftUnattended(const std::string &title, const std::string &text);
+
+    // The fields as the end last settled them (saved, or let go by the user),
+    // until the next showing: an end that follows leaves them be.
+    std::optional<std::pair<std::string, std::string>> settled_;
 };
 
 extern TForm2 *Form2;
