@@ -82,11 +82,13 @@ void TForm2::writeNote()
 bool TForm2::canEnd()
 {
     const std::pair<std::string, std::string> draft{Edit1->Text(), Memo1->Text()};
-    if (!isVisible() || (draft.first.empty() && draft.second.empty()) || settled_ == draft)
+    // A closing asked for already (a save's, the close box's) leaves nothing to
+    // keep: the note is saved, or the user let it go.
+    if (!isVisible() || ModalResult() != forms::mrNone
+        || (draft.first.empty() && draft.second.empty()) || settled_ == draft)
         return true;
     if (forms::Application->unattended()) {
-        if (keepDraftUnattended(draft.first, draft.second))
-            settled_ = draft;
+        keepDraftUnattended(draft.first, draft.second);
         return true;
     }
     const bool whole = !draft.first.empty() && !draft.second.empty();
@@ -108,7 +110,7 @@ bool TForm2::canEnd()
     return true;
 }
 
-bool TForm2::keepDraftUnattended(const std::string &title, const std::string &text)
+void TForm2::keepDraftUnattended(const std::string &title, const std::string &text)
 {
     // A text is worth more than its title: where the title cannot be saved
     // (nor is there one), the text goes under a title of our own, which holds
@@ -128,9 +130,8 @@ bool TForm2::keepDraftUnattended(const std::string &title, const std::string &te
         }
         Close();
         unit1::Form1->ShowNotes();
-        return true;
+        return;
     }
-    return false;
 }
 
 void TForm2::FormClose(QObject *, forms::TCloseAction &)

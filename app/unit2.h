@@ -30,11 +30,12 @@ public:
 private:
     // Writes the note Title with the text Note: the write of "Opslaan".
     void writeNote();
-    // Saves the draft without a word; false when no title took it.
-    bool keepDraftUnattended(const std::string &title, const std::string &text);
+    // Saves the draft without a word, and closes the window as "Opslaan" does.
+    void keepDraftUnattended(const std::string &title, const std::string &text);
 
-    // The fields as the end last settled them (saved, or let go by the user),
-    // until the next showing: an end that follows leaves them be.
+    // The fields as the user let them go when the end asked, until the next
+    // showing: an end that follows (the session's, after its question) leaves
+    // them be.
     std::optional<std::pair<std::string, std::string>> settled_;
 };
 
