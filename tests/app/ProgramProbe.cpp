@@ -64,7 +64,9 @@ void reportAndAnswer(const QString &button)
     });
 }
 
-// Clicks the note's title in the list and types in front of its text.
+#ifdef Q_OS_UNIX
+// Clicks the note's title in the list and types in front of its text (before
+// an end signal, which Windows has not).
 void changeNote(const QString &title)
 {
     using unit1::Form1;
@@ -74,6 +76,7 @@ void changeNote(const QString &title)
     unit3::Form3->Memo1->moveCursor(QTextCursor::Start);
     QTest::keyClicks(unit3::Form3->Memo1, "brood ");
 }
+#endif
 
 void play(const QByteArray &scenario)
 {
