@@ -21,6 +21,13 @@ inline constexpr char discardNewNote[] = "Weet u zeker dat u deze notitie wilt v
 // The word in the title of a note that keeps the text a new note replaced
 // when it was saved under a title in use: "Plan (vervangen 2026-12-15 18.30.05)".
 inline constexpr char replacedVersion[] = "vervangen";
+// Asked when the application ends while a new note has a title or a text only.
+inline constexpr char endWithoutNewNote[] =
+    "De nieuwe notitie heeft nog geen titel of geen tekst en is niet opgeslagen. Wilt u Zimrel "
+    "toch afsluiten? De nieuwe notitie gaat dan verloren.";
+// The title of a new note without one that an end kept without asking, with
+// the date and time: "Naamloze notitie (2027-01-01 20.52.37)".
+inline constexpr char untitledNote[] = "Naamloze notitie";
 
 // The note window.
 inline constexpr char saveFailed[] =

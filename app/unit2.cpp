@@ -5,8 +5,11 @@
 #include "forms/BusyCursor.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
+#include "forms/TApplication.h"
 #include "store/EInOutError.h"
 #include "store/NoteStore.h"
+
+#include <QDateTime>
 
 #include <functional>
 
@@ -35,6 +38,7 @@ void TForm2::FormShow(QObject *)
     // layout's own placeholder text never shows).
     Edit1->SetText("");
     Memo1->SetText("");
+    settled_.reset();
 }
 
 void TForm2::Button1Click(QObject *)
@@ -70,12 +74,7 @@ bool TForm2::saveNewNote()
     }
     try {
         forms::BusyCursor busy;
-        // Nothing is asked when the title is taken: the text the new one
-        // replaces is kept as a note of its own beside it, where the list
-        // shows it, as the note window keeps another program's text.
-        store::NoteStamp nothingLoaded;
-        store::WriteNoteFile(unit1::Path, Title, Note, nothingLoaded,
-                             app::messages::replacedVersion);
+        writeNote();
     } catch (const store::EInOutError &) {
         // A failed write leaves both fields as typed, so the user can mend the
         // title and save again. Only the failures of saving are answered here:
@@ -85,6 +84,71 @@ bool TForm2::saveNewNote()
     }
     forms::ShowMessage(app::messages::noteSaved);
     return true;
+}
+
+void TForm2::writeNote()
+{
+    // Nothing is asked when the title is taken: the text the new one replaces
+    // is kept as a note of its own beside it, where the list shows it, as the
+    // note window keeps another program's text.
+    store::NoteStamp nothingLoaded;
+    store::WriteNoteFile(unit1::Path, Title, Note, nothingLoaded, app::messages::replacedVersion);
+}
+
+bool TForm2::canEnd()
+{
+    const std::pair<std::string, std::string> draft{Edit1->Text(), Memo1->Text()};
+    // A closing asked for already (a save's, the close box's) leaves nothing to
+    // keep: the note is saved, or the user let it go.
+    if (!isVisible() || ModalResult() != forms::mrNone
+        || (draft.first.empty() && draft.second.empty()) || settled_ == draft)
+        return true;
+    if (forms::Application->unattended()) {
+        keepDraftUnattended(draft.first, draft.second);
+        return true;
+    }
+    const bool whole = !draft.first.empty() && !draft.second.empty();
+    if (whole) {
+        Button2Click(this);
+        // Only a save asks for the closing.
+        if (ModalResult() != forms::mrNone)
+            return true;
+    }
+    // Half a note cannot be saved, and a save that failed (a title the disk
+    // refuses, said by its message) must not hold the user for ever: asked,
+    // the user may leave the note.
+    // Yes lets the text go: Cancel is the answer of a key pressed by habit.
+    if (forms::MessageDlg(whole ? app::messages::endWithoutSaving(draft.first)
+                                : std::string(app::messages::endWithoutNewNote),
+                          forms::mtConfirmation, {forms::mbYes, forms::mbCancel}, forms::mbCancel)
+        != forms::mrYes)
+        return false;
+    settled_ = draft;
+    return true;
+}
+
+void TForm2::keepDraftUnattended(const std::string &title, const std::string &text)
+{
+    // A text is worth more than its title: where the title cannot be saved
+    // (nor is there one), the text goes under a title of our own, which holds
+    // no colon, as Windows refuses them in a file name.
+    const std::string ours =
+        std::string(app::messages::untitledNote) + " ("
+        + QDateTime::currentDateTime().toString("yyyy-MM-dd HH.mm.ss").toStdString() + ")";
+    for (const std::string &candidate : {title, text.empty() ? std::string() : ours}) {
+        if (candidate.empty())
+            continue;
+        Title = candidate;
+        Note = text;
+        try {
+            writeNote();
+        } catch (const store::EInOutError &) {
+            continue;
+        }
+        Close();
+        unit1::Form1->ShowNotes();
+        return;
+    }
 }
 
 void TForm2::FormClose(QObject *, forms::TCloseAction &)

@@ -17,10 +17,12 @@
 namespace forms::Internal {
 namespace {
 
-constexpr std::array<int, 2> kSignals{SIGTERM, SIGHUP};
+constexpr std::array<int, 3> kSignals{SIGTERM, SIGHUP, SIGINT};
 
 // Shared with the signal handler, which can reach nothing else.
 volatile sig_atomic_t writeEnd = -1;
+// The handling found before ours, for as long as ours is installed (also after
+// an object that swallows until the exit).
 std::array<struct sigaction, kSignals.size()> previous{};
 std::array<bool, kSignals.size()> installed{};
 
@@ -29,7 +31,10 @@ void onSignal(int number)
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
     // A full pipe holds a byte already: that one ends the application too.
-    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &byte, 1);
+    // Without a pipe (the end has begun) the signal is swallowed.
+    if (const int to = writeEnd; to != -1) {
+        [[maybe_unused]] const ssize_t written = ::write(to, &byte, 1);
+    }
     errno = saved;
 }
 
@@ -53,7 +58,10 @@ EndSignals::EndSignals(std::function<void()> onEnd) : onEnd_(std::move(onEnd))
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < kSignals.size(); ++i) {
-        installed[i] = false;
+        // Still ours from an application that ended: the handling found then stays
+        // the one to restore.
+        if (installed[i])
+            continue;
         if (::sigaction(kSignals[i], nullptr, &previous[i]) != 0
             || previous[i].sa_handler == SIG_IGN)
             continue;
@@ -65,14 +73,15 @@ EndSignals::~EndSignals()
 {
     if (readEnd_ == -1)
         return;
-    for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    for (std::size_t i = 0; i < kSignals.size() && !swallow_; ++i) {
         if (installed[i])
             ::sigaction(kSignals[i], &previous[i], nullptr);
         installed[i] = false;
     }
     delete notifier_;
-    ::close(writeEnd);
+    const int to = writeEnd;
     writeEnd = -1;
+    ::close(to);
     ::close(readEnd_);
 }
 

@@ -7,6 +7,8 @@
 #include "forms/TForm.h"
 
 #include <QCoreApplication>
+#include <QDrag>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -22,6 +24,26 @@ Ending *theEnding = nullptr;
 
 } // namespace
 
+// The platform's own request to quit, before Qt's answer to it: Qt would close
+// the windows one by one and stop at the first that stays open, and every
+// window of ours stays, since its closing is ours to decide (TForm).
+class QuitRequests : public QObject {
+public:
+    explicit QuitRequests(std::function<void()> onQuit) : onQuit_(std::move(onQuit)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Quit || watched != QCoreApplication::instance())
+            return false;
+        event->accept();
+        onQuit_();
+        return true;
+    }
+
+private:
+    std::function<void()> onQuit_;
+};
+
 Ending::Ending(TApplication &application) : application_(application)
 {
     theEnding = this;
@@ -29,6 +51,8 @@ Ending::Ending(TApplication &application) : application_(application)
 
 Ending::~Ending()
 {
+    if (terminated_ && endSignals_)
+        endSignals_->swallowUntilExit();
     if (closeRequests_ && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(closeRequests_.get());
     theEnding = nullptr;
@@ -63,11 +87,16 @@ void Ending::watch()
             [this](WId window) { return closeRequested(window); });
         QCoreApplication::instance()->installNativeEventFilter(closeRequests_.get());
     }
+    if (!quitRequests_) {
+        quitRequests_ =
+            std::make_unique<QuitRequests>([this] { runGuarded([this] { endUnattended(); }); });
+        QCoreApplication::instance()->installEventFilter(quitRequests_.get());
+    }
 }
 
 void Ending::terminate()
 {
-    if (terminated_ || !canEnd())
+    if (terminated_ || asking_ || !canEnd())
         return;
     end();
 }
@@ -75,7 +104,7 @@ void Ending::terminate()
 bool Ending::sessionEnds(bool mayAsk)
 {
     if (mayAsk)
-        return canEnd();
+        return !asking_ && canEnd();
     const bool wasUnattended = std::exchange(unattended_, true);
     const auto restore = qScopeGuard([this, wasUnattended] { unattended_ = wasUnattended; });
     askEveryWindow();
@@ -85,16 +114,17 @@ bool Ending::sessionEnds(bool mayAsk)
 void Ending::endUnattended()
 {
     unattended_ = true;
-    if (!terminated_) {
+    if (!terminated_)
         askEveryWindow();
-        end();
-    }
-    // A question waiting for an answer would hold the loop under it open.
-    leaveLoops(LoopGuard::ForAnAnswer);
+    // Also when the end came before: a loop begun since (a question asked by a
+    // close handler at the end) must not hold it.
+    end();
 }
 
 bool Ending::canEnd()
 {
+    const bool wasAsking = std::exchange(asking_, true);
+    const auto restore = qScopeGuard([this, wasAsking] { asking_ = wasAsking; });
     for (int i = 0; i < application_.FormCount(); ++i) {
         if (!application_.Forms(i)->canEnd())
             return false;
@@ -104,6 +134,8 @@ bool Ending::canEnd()
 
 void Ending::askEveryWindow()
 {
+    const bool wasAsking = std::exchange(asking_, true);
+    const auto restore = qScopeGuard([this, wasAsking] { asking_ = wasAsking; });
     for (int i = 0; i < application_.FormCount(); ++i)
         runGuarded([this, i] { application_.Forms(i)->canEnd(); });
 }
@@ -114,15 +146,15 @@ void Ending::end()
     // Queued, so that the handler that asked and the events already waiting
     // are handled first.
     QMetaObject::invokeMethod(
-        &context_, [this] { leaveLoops(LoopGuard::ForTheEnd); }, Qt::QueuedConnection);
+        &context_, [this] { leaveLoops(); }, Qt::QueuedConnection);
 }
 
-void Ending::leaveLoops(LoopGuard::Waits which)
+void Ending::leaveLoops()
 {
-    for (const Loop &running : loops_) {
-        if (running.waits == which)
-            running.loop->exit(0);
-    }
+    // Each only asks its loop to return (once control is back in it): no
+    // guard goes while this runs.
+    for (const Loop &loop : loops_)
+        loop.leave();
 }
 
 bool Ending::closeRequested(WId window)
@@ -142,10 +174,12 @@ bool Ending::closeRequested(WId window)
     return true;
 }
 
-LoopGuard::LoopGuard(QEventLoop &loop, Waits waits) : ending_(Ending::current()), loop_(&loop)
+LoopGuard::LoopGuard(QEventLoop &loop) : LoopGuard([&loop] { loop.exit(0); }) {}
+
+LoopGuard::LoopGuard(std::function<void()> leave) : ending_(Ending::current())
 {
     if (ending_)
-        ending_->loops_.push_back({loop_, waits});
+        ending_->loops_.push_back({this, std::move(leave)});
 }
 
 LoopGuard::~LoopGuard()
@@ -153,12 +187,19 @@ LoopGuard::~LoopGuard()
     if (!ending_)
         return;
     std::erase_if(ending_->loops_,
-                  [this](const Ending::Loop &running) { return running.loop == loop_; });
+                  [this](const Ending::Loop &running) { return running.guard == this; });
 }
 
 bool LoopGuard::ended() const
 {
     return ending_ && ending_->terminated();
+}
+
+void handleWhereADragMayStart(const std::function<void()> &handling)
+{
+    const LoopGuard drag([] { QDrag::cancel(); });
+    if (!drag.ended())
+        handling();
 }
 
 } // namespace forms::Internal

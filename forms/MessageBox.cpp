@@ -51,7 +51,7 @@ TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon, const
     // Run as exec() runs it, but in a loop of our own that the ending can leave.
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, [&loop] { loop.exit(0); });
-    const LoopGuard running(loop, LoopGuard::ForAnAnswer);
+    const LoopGuard running(loop);
     box.setWindowModality(Qt::ApplicationModal);
     box.show();
     loop.exec(QEventLoop::DialogExec);

@@ -18,8 +18,8 @@ struct MessageBoxButton {
 // Shows a modal message box and returns the result of the button chosen. The
 // buttons stand in the given order on every desktop; `defaultIndex` is pressed by
 // Enter, `escapeIndex` by Escape and by the close box. Unattended (see Ending) it
-// shows none and returns what Escape would, and an unattended end closes an open
-// one with that answer.
+// shows none and returns what Escape would, and the end closes an open one with
+// that answer.
 TModalResult runMessageBox(const QString &caption, QMessageBox::Icon icon, const std::string &text,
                            const std::vector<MessageBoxButton> &buttons, int defaultIndex,
                            int escapeIndex);

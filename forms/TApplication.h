@@ -32,8 +32,9 @@ public:
     // desktop entry's file name, which ties the windows to the entry), its icon
     // (the pictures in the resource folder ":/MAINICON" when the program carries
     // them), and no quitting by Qt itself when a window closes: only Terminate
-    // ends the application. From here on the desktop session's end, SIGTERM and
-    // SIGHUP and the window system's close requests end it as Ending says.
+    // ends the application. From here on the desktop session's end, the platform's
+    // request to quit, SIGTERM, SIGHUP and SIGINT and the window system's close
+    // requests end it as Ending says.
     void Initialize(const std::string &name, const std::string &desktopFileName);
 
     // Creates a window of class T, hidden, owned by the application, into `form`.

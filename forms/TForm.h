@@ -52,9 +52,12 @@ public:
     void setCaption(const std::string &caption);
 
     // Asked before the application ends (the exit question, the main window's
-    // closing, the desktop session ending; not Abort in the error report). A
-    // window that holds work saves it here and answers false when it could not,
-    // which keeps the application running. The default has nothing to keep.
+    // closing, the desktop session ending, the end signals, the platform's
+    // request to quit; not Abort in the error report). A window that holds work
+    // saves it here and answers false when it could not, which keeps the
+    // application running; where nobody can be asked (Application->unattended())
+    // it keeps what it can without a word, and nothing keeps the application
+    // running. It may be asked more than once. The default has nothing to keep.
     virtual bool canEnd() { return true; }
 
     // Event handlers, run through the event guard. OnShow runs each time the

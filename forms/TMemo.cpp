@@ -1,5 +1,6 @@
 #include "forms/TMemo.h"
 
+#include "forms/Ending.h"
 #include "forms/Fonts.h"
 
 #include <QByteArrayView>
@@ -114,6 +115,11 @@ void TMemo::keyPressEvent(QKeyEvent *event)
                     event->text(), event->isAutoRepeat(), ushort(event->count()));
     QPlainTextEdit::keyPressEvent(&enter);
     event->setAccepted(enter.isAccepted());
+}
+
+void TMemo::mouseMoveEvent(QMouseEvent *event)
+{
+    Internal::handleWhereADragMayStart([this, event] { QPlainTextEdit::mouseMoveEvent(event); });
 }
 
 void TMemo::insertFromMimeData(const QMimeData *source)

@@ -43,6 +43,8 @@ protected:
     // become a line break like Enter's.
     void keyPressEvent(QKeyEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    // Where a drag of the selected text starts: the end cancels it.
+    void mouseMoveEvent(QMouseEvent *event) override;
 };
 
 } // namespace forms

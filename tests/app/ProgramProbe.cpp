@@ -4,21 +4,31 @@
 //   close     closes the main window with its close box
 //   exit-yes  chooses Bestand > Afsluiten and answers the question with Yes
 //   abort     makes a handler fail and answers the error report with Abort
+//   sigint    types into the note "Boodschappen" and raises SIGINT, as Ctrl+C in
+//             the terminal does
+//   sigterm-burst  types into that note and raises SIGTERM three times, and
+//             once more as each window goes at the end
 
 #include "DialogAnswers.h"
 #include "MenuChoice.h"
 #include "StartedProgram.h"
 
 #include "app/unit1.h"
+#include "app/unit3.h"
 #include "forms/EventGuard.h"
 #include "forms/TApplication.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
 
 namespace {
 
@@ -54,6 +64,20 @@ void reportAndAnswer(const QString &button)
     });
 }
 
+#ifdef Q_OS_UNIX
+// Clicks the note's title in the list and types in front of its text (before
+// an end signal, which Windows has not).
+void changeNote(const QString &title)
+{
+    using unit1::Form1;
+    const int row = int(support::listed().indexOf(title));
+    QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {},
+                      Form1->ListBox1->ItemRect(row).center());
+    unit3::Form3->Memo1->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(unit3::Form3->Memo1, "brood ");
+}
+#endif
+
 void play(const QByteArray &scenario)
 {
     using unit1::Form1;
@@ -68,6 +92,18 @@ void play(const QByteArray &scenario)
         reportAndAnswer("Abort");
         forms::runGuarded([] { throw std::runtime_error("Kapot"); });
         say("went on after the report");
+#ifdef Q_OS_UNIX
+    } else if (scenario == "sigint") {
+        changeNote("Boodschappen");
+        ::raise(SIGINT);
+    } else if (scenario == "sigterm-burst") {
+        changeNote("Boodschappen");
+        for (int i = 0; i < forms::Application->FormCount(); ++i)
+            QObject::connect(forms::Application->Forms(i), &QObject::destroyed,
+                             [] { ::raise(SIGTERM); });
+        for (int i = 0; i < 3; ++i)
+            ::raise(SIGTERM);
+#endif
     }
 }
 

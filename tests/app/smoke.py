@@ -2,7 +2,8 @@
 
 smoke.py PROGRAM: starts a window manager on the X server that smoke.sh made,
 then runs every walk of WALKS with a fresh program instance in a fresh home
-folder of its own. A walk acts only through real key and mouse events (XTest,
+folder of its own (in a session of a session manager of its own, or in a
+terminal of its own, where the walk asks for one). A walk acts only through real key and mouse events (XTest,
 through xdotool) and the window manager (close boxes), and reads the program's
 state through the accessibility bus and the X server. Nothing waits a fixed
 time: every wait polls for a state, with a generous bound for a loaded machine.
@@ -77,17 +78,30 @@ class Program(WindowsOfProgram):
     environment a new user has: no XDG variables and no "localappdata" unless
     the walk sets one."""
 
-    def __init__(self, path, root, environment):
+    def __init__(self, path, root, environment, session=None, terminal=False):
         self.root = root
         self.home = os.path.join(root, "home")
         os.makedirs(self.home)
         env = {name: value for name, value in os.environ.items()
-               if not name.startswith("XDG_") and name.lower() != "localappdata"}
+               if not name.startswith("XDG_") and name.lower() != "localappdata"
+               and name != "SESSION_MANAGER"}
         env["HOME"] = self.home
         env.update(environment)
+        self.session = session
+        if session:
+            env["SESSION_MANAGER"] = session.address
         self.errors = open(os.path.join(root, "stderr"), "w+")
-        self.process = subprocess.Popen([path], env=env, stderr=self.errors,
-                                        stdout=subprocess.DEVNULL)
+        # In a terminal of its own, as a shell in it starts a program: the
+        # terminal's foreground, which its Ctrl+C interrupts.
+        self.terminal = None
+        command, stdin = [path], subprocess.DEVNULL
+        if terminal:
+            self.terminal, stdin = os.openpty()
+            command = ["setsid", "--ctty", path]
+        self.process = subprocess.Popen(command, env=env, stderr=self.errors,
+                                        stdout=subprocess.DEVNULL, stdin=stdin)
+        if terminal:
+            os.close(stdin)
         self.x = display.Display()
         self.output = ""
         self.main = None
@@ -117,6 +131,9 @@ class Program(WindowsOfProgram):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        if self.terminal is not None:
+            os.close(self.terminal)
+            self.terminal = None
         if not self.errors.closed:
             self.x.close()
             self.errors.seek(0)
@@ -217,6 +234,41 @@ class Program(WindowsOfProgram):
         origin = self.x.create_resource_object("window", window).translate_coords(
             self.x.screen().root, 0, 0)
         return -origin.x - left >= 0 and -origin.y - top >= 0
+
+
+class SessionManager:
+    """A session manager of its own (zimrel_session_manager) that the program
+    joins through SESSION_MANAGER, and whose log-out a walk asks for."""
+
+    def __init__(self, path, root):
+        address = os.path.join(root, "session-manager")
+        self.said = open(os.path.join(root, "session-manager.out"), "w+")
+        self.process = subprocess.Popen([path, address], stdin=subprocess.PIPE,
+                                        stdout=self.said, text=True)
+        self.address = wait_for("the session manager's address",
+                                lambda: os.path.exists(address) and read(address).decode(),
+                                self.process)
+
+    def lines(self):
+        self.said.seek(0)
+        return self.said.read().splitlines()
+
+    def wait_for(self, line, program):
+        wait_for(f"the session manager to say {line!r}", lambda: line in self.lines(), program,
+                 seen=lambda: f"it said {self.lines()!r}")
+
+    def log_out(self, style="none"):
+        """Ends the session as a log-out does; `style` says who may speak to
+        the user meanwhile ("none": nobody may)."""
+        self.process.stdin.write(f"shutdown {style}\n")
+        self.process.stdin.flush()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdin.close()
+        self.said.close()
 
 
 def notes_in(root, files):
@@ -457,6 +509,94 @@ def cut_title_tip(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
+def ended_by(p, what, end):
+    """Ends the program by `end` and gives the seconds it took to end; its exit
+    code must be 0."""
+    started = time.monotonic()
+    end()
+    expect(f"exit code after {what}", p.exit_code(), 0)
+    seconds = time.monotonic() - started
+    print(f"     ended {seconds:.2f} s after {what}")
+    return seconds
+
+
+def log_out(p, what):
+    """The session's log-out with nobody to answer, after the program joined."""
+    p.session.wait_for("registered", p.process)
+    ended_by(p, f"the log-out with {what}", p.session.log_out)
+    expect("the session manager's account", p.session.lines(),
+           ["registered", "saved", "die", "gone"])
+
+
+def log_out_with_a_changed_note(p, folder):
+    # Whichever window Qt would ask first, the note window or the main window,
+    # the program ends: the changed text saved, the session not held.
+    p.pick("Boodschappen")
+    p.active(p.window("Boodschappen"))
+    p.type("brood ")
+    p.text_area("Boodschappen", "brood melk")
+    log_out(p, "a changed note open")
+    expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"brood melk\r\n")
+
+
+def log_out_with_a_new_note(p, folder):
+    # A new note being written is saved as "Opslaan" saves it.
+    p.choose("Notitie", "Nieuw")
+    p.active(p.window("Nieuwe notitie"))
+    p.type("hallo")
+    p.text_area("Nieuwe notitie", "hallo")
+    p.keys("shift+Tab")
+    p.type("Eerste")
+    wait_for("the title typed", lambda: p.control(
+        "the title field", lambda a: a.get_role() == Atspi.Role.TEXT and a.get_name() == "Titel")
+        and text_of(p.control("the title field", lambda a: a.get_role() == Atspi.Role.TEXT
+                              and a.get_name() == "Titel")) == "Eerste", p.process)
+    log_out(p, "a new note being written")
+    expect("note file", read(os.path.join(folder, "Eerste.txt")), b"hallo\r\n")
+
+
+def log_out_under_the_about_window(p, folder):
+    p.choose("Over", "Over")
+    p.active(p.window("Over Zimrel"))
+    log_out(p, "the about window open")
+
+
+def ctrl_c_in_the_terminal(p, folder):
+    # Ctrl+C in the terminal the program was started from keeps the changed
+    # text as SIGTERM does, and the program ends with 0.
+    p.pick("Boodschappen")
+    p.active(p.window("Boodschappen"))
+    p.type("brood ")
+    p.text_area("Boodschappen", "brood melk")
+    ended_by(p, "Ctrl+C", lambda: os.write(p.terminal, b"\x03"))
+    expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"brood melk\r\n")
+
+
+def sigterm_during_a_drag(p, folder):
+    # The note's text dragged, the mouse button held down, when SIGTERM comes:
+    # the drag is cancelled, the text saved, the program ends at once.
+    p.pick("Boodschappen")
+    p.active(p.window("Boodschappen"))
+    p.type("brood ")
+    area = p.text_area("Boodschappen", "brood melk")
+    p.keys("ctrl+a")
+    first = Atspi.Text.get_character_extents(area, 1, Atspi.CoordType.SCREEN)
+    xdotool("mousemove", "--sync", str(first.x + first.width // 2),
+            str(first.y + first.height // 2), "mousedown", "1")
+    dragging = p.x.intern_atom("XdndSelection")
+    try:
+        for step in range(1, 40):
+            xdotool("mousemove_relative", "--sync", "5", "5")
+            if p.x.get_selection_owner(dragging) != X.NONE:
+                break
+        wait_for("the drag to start", lambda: p.x.get_selection_owner(dragging) != X.NONE,
+                 p.process)
+        ended_by(p, "SIGTERM in the drag", lambda: p.process.send_signal(signal.SIGTERM))
+    finally:
+        xdotool("mouseup", "1")
+    expect("note file", read(os.path.join(folder, "Boodschappen.txt")), b"brood melk\r\n")
+
+
 def pointer(p):
     """The pointer the X server shows: its size and pixels."""
     image = p.x.xfixes_get_cursor_image(p.x.screen().root)
@@ -512,8 +652,10 @@ def busy_pointer_while_a_heavy_note_opens(p, folder):
 
 NOTES = {"Alfa.txt": b"a\r\n", "Boodschappen.txt": b"melk\r\n", "Werk/plan.txt": b"plan\r\n"}
 
-# name, walk, files in a notes folder under "localappdata" (None: no variable at all)
-# and, where given, further environment variables
+# name, walk, files in a notes folder under "localappdata" (None: no variable at
+# all), and what else the program runs in, each where given: further environment
+# variables (a dict), a session of the session manager ("session"), a terminal
+# of its own ("terminal")
 WALKS = [
     ("start-up and close", start_up, NOTES),
     ("click a title and type at once", click_and_type, NOTES),
@@ -532,7 +674,18 @@ WALKS = [
       "Kort.txt": b"k\r\n"}),
     ("every window on the screen at twice the size", large_scale, NOTES,
      {"QT_SCALE_FACTOR": "2"}),
+    ("log-out with a changed note", log_out_with_a_changed_note, NOTES, "session"),
+    ("log-out with a new note being written", log_out_with_a_new_note, NOTES, "session"),
+    ("log-out under the about window", log_out_under_the_about_window, NOTES, "session"),
+    ("Ctrl+C in the terminal", ctrl_c_in_the_terminal, NOTES, "terminal"),
+    ("SIGTERM during a drag", sigterm_during_a_drag, NOTES),
 ]
+
+
+def session_manager_path(program_path):
+    """The session manager that the build made beside the walks' program."""
+    return os.environ.get("ZIMREL_SESSION_MANAGER") or os.path.join(
+        os.path.dirname(program_path), "tests", "app", "zimrel_session_manager")
 
 
 def main():
@@ -546,10 +699,14 @@ def main():
                 continue
             root = tempfile.mkdtemp(prefix="zimrel-walk-")
             program = None
+            session = None
             try:
                 environment, folder = notes_in(root, files) if files is not None else ({}, None)
-                environment.update(more[0] if more else {})
-                program = Program(program_path, root, environment)
+                environment.update(next((m for m in more if isinstance(m, dict)), {}))
+                if "session" in more:
+                    session = SessionManager(session_manager_path(program_path), root)
+                program = Program(program_path, root, environment, session=session,
+                                  terminal="terminal" in more)
                 program.attach()
                 walk(program, folder)
                 print(f"ok   {name}")
@@ -562,6 +719,8 @@ def main():
             finally:
                 if program:
                     program.stop()
+                if session:
+                    session.stop()
                 shutil.rmtree(root, ignore_errors=True)
             sys.stdout.flush()
     finally:

@@ -24,6 +24,28 @@ class MainWindowTest : public support::WindowSuite {
 
     QPoint rowCentre(int row) const { return Form1->ListBox1->ItemRect(row).center(); }
 
+    // Runs the program with its probe playing `scenario` (ProgramProbe.cpp) on
+    // the case's notes folder; gives what it wrote, once it has ended normally
+    // with exit code 0.
+    QByteArray runProbe(const QByteArray &scenario)
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ZIMREL_PROBE", QString::fromLatin1(scenario));
+        environment.insert("localappdata", QString::fromLocal8Bit(qgetenv("localappdata")));
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.start(ZIMREL_PROBE_PROGRAM, QStringList());
+        if (!program.waitForFinished(60000))
+            program.kill();
+        // Windows' C library ends the lines it writes with CR LF.
+        const QByteArray out = program.readAllStandardOutput().replace("\r\n", "\n");
+        const QByteArray ending = QByteArray::number(program.exitStatus() == QProcess::NormalExit)
+                                  + " " + QByteArray::number(program.exitCode());
+        [&] { QCOMPARE(ending, QByteArray("1 0")); }();
+        return out;
+    }
+
     void clickRow(int row)
     {
         QTest::mouseClick(Form1->ListBox1->viewport(), Qt::LeftButton, {}, rowCentre(row));
@@ -237,22 +259,34 @@ private slots:
                      "selected: -1\n",
                      "dialogs: 0\n"};
 
-        QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("ZIMREL_PROBE", QString::fromLatin1(scenario));
-        environment.insert("localappdata", QString::fromLocal8Bit(qgetenv("localappdata")));
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        program.setProcessEnvironment(environment);
-        program.start(ZIMREL_PROBE_PROGRAM, QStringList());
-        QVERIFY(program.waitForFinished(60000));
-        // Windows' C library ends the lines it writes with CR LF.
-        const QByteArray out = program.readAllStandardOutput().replace("\r\n", "\n");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        const QByteArray out = runProbe(scenario);
         for (const QByteArray &line : expected)
             QVERIFY2(out.contains(line), (line + "\n--- not in ---\n" + out).constData());
         for (const QByteArray &line : unexpected)
             QVERIFY2(!out.contains(line), (line + "\n--- found in ---\n" + out).constData());
+    }
+
+    // Ended by a signal, the whole program keeps the changed note and ends
+    // normally with 0: Ctrl+C in its terminal (SIGINT) as SIGTERM, and a burst
+    // of SIGTERMs, one of them in every window's teardown.
+    void endSignalKeepsTheChangedNote_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::newRow("SIGINT") << QByteArray("sigint");
+        QTest::newRow("a burst of SIGTERMs") << QByteArray("sigterm-burst");
+    }
+
+    void endSignalKeepsTheChangedNote()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("Windows has no end signals: its session's end is the desktop session's");
+#else
+        QFETCH(QByteArray, scenario);
+        const QByteArray out = runProbe(scenario);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(out.contains("process ends normally"), out.constData());
+        QCOMPARE(notes_->bytesOf("Boodschappen"), QByteArray("brood melk\r\n"));
+#endif
     }
 };
 

@@ -11,15 +11,21 @@
 #include "forms/TApplication.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <signal.h>
+#endif
 
 using support::listed;
 using unit1::Form1;
@@ -37,6 +43,13 @@ const QString saved = "De notitie is opgeslagen!";
 const QString failed = "Er is iets misgegaan bij het maken van de notitie. Controleer of de "
                        "naam geen ongeldige tekens bevat en probeer het opnieuw";
 const QString discard = "Weet u zeker dat u deze notitie wilt verwijderen?";
+const QString endWithout = "De nieuwe notitie heeft nog geen titel of geen tekst en is niet "
+                           "opgeslagen. Wilt u Zimrel toch afsluiten? De nieuwe notitie gaat dan "
+                           "verloren.";
+// For the title "Nergens\\plan", a folder that is not there.
+const QString endUnsaved = "De notitie \"Nergens\\plan\" kon niet worden opgeslagen. Wilt u Zimrel "
+                           "toch afsluiten? Uw wijzigingen gaan dan verloren.";
+const QString untitled = R"(Zimrel/Naamloze notitie \(\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)\.txt)";
 
 // Types `text` into a field, key by key; "\n" is the Enter key. Letters beyond
 // ASCII arrive as a key event that carries the letter, as an input method sends it.
@@ -378,6 +391,110 @@ private slots:
         QCOMPARE(button->text(QAccessible::Name), "Verwijderen");
         QCOMPARE(button->text(QAccessible::Description),
                  "Nieuwe notitie weggooien zonder op te slaan");
+    }
+
+    // A new note being written when the program ends, every way it ends: a
+    // whole note is saved as "Opslaan" saves it; half a note makes the user
+    // choose where someone can be asked, and is saved all the same where
+    // nobody can be (a text without a title, or under one the disk refuses,
+    // under a title of our own).
+    void theEndKeepsTheNewNote_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("dialogs"); // each message's text, then the button pressed
+        QTest::addColumn<QString>("files");       // under the notes folder's parent, a pattern
+        QTest::addColumn<QByteArray>("bytes");    // of that one file
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("main window closed, a whole note")
+            << "close"
+            << "Plan"
+            << "tekst" << QStringList{saved, "&OK"} << "Zimrel/Plan\\.txt"
+            << QByteArray("tekst\r\n") << true << false;
+        QTest::newRow("main window closed, a title only, left")
+            << "close"
+            << "Plan"
+            << "" << QStringList{endWithout, "&Yes"} << "" << QByteArray() << true << false;
+        QTest::newRow("main window closed, a text only, kept")
+            << "close"
+            << ""
+            << "tekst" << QStringList{endWithout, "Cancel"} << "" << QByteArray() << false << true;
+        QTest::newRow("main window closed, a failed save, kept")
+            << "close"
+            << "Nergens\\plan"
+            << "tekst" << QStringList{failed, "&OK", endUnsaved, "Cancel"} << "" << QByteArray()
+            << false << true;
+        QTest::newRow("session that may ask, a text only, left")
+            << "session asks"
+            << ""
+            << "tekst" << QStringList{endWithout, "&Yes"} << "" << QByteArray() << false << true;
+#ifdef Q_OS_UNIX
+        QTest::newRow("SIGTERM, a whole note") << "SIGTERM"
+                                               << "Plan"
+                                               << "tekst" << QStringList() << "Zimrel/Plan\\.txt"
+                                               << QByteArray("tekst\r\n") << true << false;
+        QTest::newRow("SIGTERM, a title only")
+            << "SIGTERM"
+            << "Plan"
+            << "" << QStringList() << "Zimrel/Plan\\.txt" << QByteArray("\r\n") << true << false;
+#endif
+        QTest::newRow("quit, a text only")
+            << "quit"
+            << ""
+            << "tekst" << QStringList() << untitled << QByteArray("tekst\r\n") << true << false;
+        QTest::newRow("silent session, a title the disk refuses")
+            << "session silent"
+            << "Nergens\\plan"
+            << "tekst" << QStringList() << untitled << QByteArray("tekst\r\n") << false << false;
+    }
+
+    void theEndKeepsTheNewNote()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QFETCH(QStringList, dialogs);
+        QFETCH(QString, files);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, ends);
+        QFETCH(bool, staysOpen);
+        std::vector<std::shared_ptr<support::SeenDialog>> seen;
+        const bool leftOpen = newNote([&](TForm2 *form) {
+            typeNote(form, title, text);
+            for (qsizetype i = 0; i + 1 < dialogs.size(); i += 2)
+                seen.push_back(support::answerNextDialog(support::clickButton(dialogs[i + 1])));
+            if (end == "close") {
+                // As the close request for the main window that the modal window blocks.
+                Form1->Close();
+            } else if (end == "quit") {
+                QEvent quitting(QEvent::Quit);
+                QCoreApplication::sendEvent(qApp, &quitting);
+            } else if (end == "session asks" || end == "session silent") {
+                QVERIFY(forms::Application->sessionEnds(end == "session asks"));
+            } else {
+#ifdef Q_OS_UNIX
+                ::raise(SIGTERM);
+                QTRY_VERIFY(forms::Application->Terminated());
+#endif
+            }
+        });
+        for (qsizetype i = 0; i < qsizetype(seen.size()); ++i)
+            QCOMPARE(seen[std::size_t(i)]->text, dialogs[2 * i]);
+        QCOMPARE(forms::Application->Terminated(), ends);
+        if (!ends)
+            QCOMPARE(leftOpen, staysOpen);
+        const QStringList found = filesUnder(root());
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(files))
+                     .match(found.join('|'))
+                     .hasMatch(),
+                 qPrintable(found.join('|')));
+        if (!bytes.isNull()) {
+            QFile file(root() + "/" + found.value(0));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), bytes);
+        }
     }
 
     void closeBoxWritesNothingAndRebuildsTheList()

@@ -7,10 +7,13 @@
 #include "forms/TApplication.h"
 #include "forms/TButton.h"
 #include "forms/TForm.h"
+#include "forms/TMemo.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTextCursor>
+#include <QTimer>
 
 #include <memory>
 
@@ -34,6 +37,8 @@ public:
         Button1 = new TButton(centralWidget());
         Button1->setGeometry(8, 8, 100, 32);
         Button1->setText("Knop");
+        Memo1 = new TMemo(centralWidget());
+        Memo1->setGeometry(8, 48, 300, 140);
         resize(320, 200);
         Loaded();
         connectGuarded(Button1, &TButton::clicked, this, &ProbeForm::Button1Click);
@@ -48,6 +53,7 @@ public:
     }
 
     TButton *Button1;
+    TMemo *Memo1;
     std::function<void()> onButton = [] {};
     std::function<void()> onCanEnd = [] {};
     bool mayEnd = true;
@@ -69,6 +75,29 @@ class FormTest : public QObject {
         form->OnClose = [this, name](QObject *, TCloseAction &action) {
             events_ << QString("%1 closes with %2").arg(name).arg(int(action));
         };
+    }
+
+    // Runs the application until it ends. Should the end under test never come,
+    // the application is ended after a while all the same (`letGo` first lets
+    // go of what holds it), so that the case fails instead of hanging: the
+    // answer is whether that was needed.
+    bool runNeedingRescue(const std::function<void()> &letGo = [] {})
+    {
+        bool rescued = false;
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        connect(&rescue, &QTimer::timeout, Main, [this, &rescued, letGo] {
+            rescued = true;
+            letGo();
+            Main->mayEnd = Second->mayEnd = true;
+            Main->onCanEnd = Second->onCanEnd = [] {};
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+            Application->Terminate();
+        });
+        rescue.start(10000);
+        Application->Run();
+        return rescued;
     }
 
 private slots:
@@ -314,30 +343,182 @@ private slots:
 #endif
     }
 
-    // The user's own end (here while a question is open) leaves the question to
-    // its user: only an end with nobody to answer takes it away.
-    void terminateLeavesAnOpenQuestionToItsUser()
+    // Once the application ends, no question outlives it: one that is open then
+    // (here the exit question, while the main window is closed from outside)
+    // closes as Escape would, and its answer cannot stop the end.
+    void theEndClosesAnOpenQuestion()
     {
         Main->Show();
         const auto later = [](QObject *context, const std::function<void()> &action) {
             QMetaObject::invokeMethod(context, action, Qt::QueuedConnection);
         };
-        support::answerNextDialog([later](QMessageBox *box) {
-            Application->Terminate();
-            // The end's own step is queued now; the answer comes in the round of
-            // events after the one that runs that step, when a loop it left is gone.
+        support::answerNextDialog([this, later](QMessageBox *box) {
+            Main->Close();
+            // The end's own step is queued now; a user's answer would come in
+            // the round of events after the one that runs that step.
             later(box, [later, box] { later(box, [box] { support::clickButton("&Yes")(box); }); });
         });
         TModalResult answer = mrNone;
         Main->onButton = [&answer] {
-            answer = MessageDlg("Doorgaan?", mtConfirmation, {mbYes, mbCancel});
+            answer = MessageDlg("Afsluiten?", mtConfirmation, {mbYes, mbCancel});
         };
         QMetaObject::invokeMethod(
             Main, [this] { QTest::mouseClick(Main->Button1, Qt::LeftButton); },
             Qt::QueuedConnection);
         Application->Run();
         QVERIFY(Application->Terminated());
-        QCOMPARE(int(answer), int(mrYes));
+        QCOMPARE(int(answer), int(mrCancel));
+    }
+
+    // One end at a time: close requests that come while the windows are being
+    // asked (here while a window asks whether to end after all) are dropped,
+    // and the answer of that one question decides.
+    void closeRequestsWhileAskingAreDropped_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("Cancel") << "Cancel" << false;
+        QTest::newRow("Yes") << "&Yes" << true;
+    }
+
+    void closeRequestsWhileAskingAreDropped()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, ends);
+        Main->Show();
+        Second->onCanEnd = [this] {
+            events_ << "second asks";
+            Second->mayEnd =
+                MessageDlg("Toch afsluiten?", mtConfirmation, {mbYes, mbCancel}) == mrYes;
+        };
+        // As a close request for the main window that a question blocks comes.
+        support::answerNextDialog([this, answer](QMessageBox *box) {
+            Main->Close();
+            Main->Close();
+            support::clickButton(answer)(box);
+        });
+        Main->close();
+        QCOMPARE(events_, QStringList({"main closes with 2", "second asks", "main closes with 2",
+                                       "main closes with 2"}));
+        QCOMPARE(Application->Terminated(), ends);
+    }
+
+    // The platform's own request to quit (the session manager's last word on
+    // X11, WM_ENDSESSION on Windows) ends the application as an end signal
+    // does, whichever windows are open and in whatever order they came.
+    void quitEventEndsTheApplication_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::newRow("main window") << "main";
+        QTest::newRow("main window, then the other") << "main second";
+        QTest::newRow("the other, then the main window") << "second main";
+        QTest::newRow("a modal window") << "main modal";
+        QTest::newRow("a question over a modal window") << "main modal question";
+    }
+
+    void quitEventEndsTheApplication()
+    {
+        QFETCH(QString, open);
+        const QStringList opened = open.split(' ');
+        Main->onCanEnd = [this] { events_ << "main keeps its work"; };
+        Second->onCanEnd = [this] {
+            events_ << "second keeps its work";
+            ShowMessage("Opgeslagen");
+        };
+        const auto quit = [] {
+            QEvent quitting(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quitting);
+        };
+        for (const QString &window : opened) {
+            if (window == "main")
+                Main->Show();
+            else if (window == "second")
+                Second->Show();
+        }
+        if (opened.contains("modal")) {
+            Second->onButton = [] { MessageDlg("Doorgaan?", mtConfirmation, {mbYes, mbCancel}); };
+            support::whenShown<ProbeForm>([quit, opened](ProbeForm *form) {
+                if (!opened.contains("question")) {
+                    quit();
+                    return;
+                }
+                support::answerNextDialog([quit](QMessageBox *) { quit(); });
+                QTest::mouseClick(form->Button1, Qt::LeftButton);
+            });
+            QMetaObject::invokeMethod(
+                Main, [this] { Second->ShowModal(); }, Qt::QueuedConnection);
+        } else {
+            QMetaObject::invokeMethod(Main, quit, Qt::QueuedConnection);
+        }
+        QVERIFY(!runNeedingRescue());
+        QVERIFY(Application->Terminated());
+        QVERIFY(events_.contains("main keeps its work"));
+        QVERIFY(events_.contains("second keeps its work"));
+        QVERIFY(!events_.contains("main closes with 2"));
+    }
+
+    // A drag of text runs a loop of Qt's own until the drop; the end cancels
+    // it, and the application ends without waiting for the mouse button. (The
+    // title field starts no drags: Qt's line edit has them off.)
+    void theEndCancelsADrag_data()
+    {
+        QTest::addColumn<QString>("end");
+#ifdef Q_OS_UNIX
+        QTest::newRow("SIGTERM") << "SIGTERM";
+#endif
+        QTest::newRow("quit") << "quit";
+        QTest::newRow("main window closed") << "close";
+    }
+
+    void theEndCancelsADrag()
+    {
+        QFETCH(QString, end);
+        Main->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Main));
+        Main->Memo1->setPlainText("sleep deze tekst ergens heen");
+        Main->Memo1->selectAll();
+        QWidget *source = Main->Memo1->viewport();
+        const QPoint from =
+            Main->Memo1->cursorRect(QTextCursor(Main->Memo1->document())).center() + QPoint(10, 0);
+        bool dragging = false;
+        bool endedInTheDrag = false;
+        const auto endNow = [this, end] {
+            if (end == "quit") {
+                QEvent quitting(QEvent::Quit);
+                QCoreApplication::sendEvent(qApp, &quitting);
+            } else if (end == "close") {
+                Main->close();
+            } else {
+#ifdef Q_OS_UNIX
+                ::raise(SIGTERM);
+#endif
+            }
+        };
+        QMetaObject::invokeMethod(
+            Main,
+            [&] {
+                QTest::mousePress(source, Qt::LeftButton, {}, from);
+                // Runs once the drag's own loop runs, or at once where the
+                // platform has none.
+                QMetaObject::invokeMethod(
+                    Main,
+                    [&] {
+                        endedInTheDrag = dragging;
+                        endNow();
+                    },
+                    Qt::QueuedConnection);
+                dragging = true;
+                QTest::mouseMove(source, from + QPoint(60, 40));
+                dragging = false;
+                QTest::mouseRelease(source, Qt::LeftButton, {}, from + QPoint(60, 40));
+            },
+            Qt::QueuedConnection);
+        const bool rescued = runNeedingRescue(
+            [&] { QTest::mouseRelease(source, Qt::LeftButton, {}, from + QPoint(60, 40)); });
+        QVERIFY(Application->Terminated());
+        if (!endedInTheDrag && !rescued)
+            QSKIP("This platform runs no loop for a drag (offscreen); the minimal one does");
+        QVERIFY(!rescued);
     }
 
     // The desktop session ends: where the session lets the program speak, the
