@@ -2,14 +2,12 @@
 // note list and runs.
 
 #include "app/CommandLine.h"
-#include "app/LargePages.h"
 #include "app/StartUp.h"
 
 #include "forms/TApplication.h"
 
 int main(int argc, char *argv[])
 {
-    app::allocateOnLargePages();
     if (const std::optional<int> status = app::answerCommandLine(argc, argv))
         return *status;
     forms::TApplication application(argc, argv);

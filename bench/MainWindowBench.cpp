@@ -8,7 +8,6 @@
 #include "OneFolder.h"
 #include "RatioReporter.h"
 
-#include "app/LargePages.h"
 #include "app/StartUp.h"
 #include "app/unit1.h"
 #include "forms/TApplication.h"
@@ -168,7 +167,6 @@ BENCHMARK(ReaddirOneFolder)->Apply(oneFolderSizes);
 
 int main(int argc, char **argv)
 {
-    app::allocateOnLargePages();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     forms::TApplication application(argc, argv);

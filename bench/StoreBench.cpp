@@ -7,7 +7,6 @@
 #include "OneFolder.h"
 #include "RatioReporter.h"
 
-#include "app/LargePages.h"
 #include "store/NoteReading.h"
 #include "store/NoteStore.h"
 
@@ -216,7 +215,6 @@ BENCHMARK(SaveInOneFolder)
 
 int main(int argc, char **argv)
 {
-    app::allocateOnLargePages();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

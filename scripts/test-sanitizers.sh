@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/asan"
 
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIMREL_FUZZ=ON -DZIMREL_TESTS=ON -DZIMREL_WERROR=ON -DZIMREL_MIMALLOC=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIMREL_FUZZ=ON -DZIMREL_TESTS=ON -DZIMREL_WERROR=ON \
     "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fsanitize=fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake --build "$build" -j2
 
