@@ -1,30 +1,38 @@
 """Runs a command on a machine in one of two states (see machine-state.sh).
 
-machine_state.py fresh|in-use [--cache GIB] [--hold GIB] [--keep N] [--beside COMMAND]
+machine_state.py fresh|in-use [--take GIB] [--cache GIB] [--beside COMMAND]
                  [--files FOLDER] -- COMMAND ...
 
 fresh    the page cache dropped and memory compacted: free memory lies in large
          blocks, as after a boot.
-in-use   memory as a desktop leaves it after a day: the page cache dropped, then
-         --cache GiB of files read into it a slice at a time, each slice beside a
-         slice of --hold GiB of the process's own memory, of which all but every
-         --keep-th 4 KiB page is then given back. Free memory is then 4 KiB holes between
-         pages in use, and a 2 MiB page can only be had by moving pages about.
-         --beside runs a command (a build) over and over while COMMAND runs.
+in-use   memory as a desktop leaves it after a day, where no 2 MiB block is free
+         any more and a large page can only be had by moving pages about: free
+         memory is taken a 2 MiB page at a time and given back but for one 4 KiB
+         page of each, until less than 256 MiB of free memory lies in blocks of
+         2 MiB or more (or --take GiB were taken, 24 unless told; never more than
+         512 MiB are taken at once, and 1 MiB of each 512 kept); then --cache GiB
+         of files (6 unless told, made once in --files) are read into the page
+         cache, which fills the small holes. While COMMAND runs, the large blocks
+         the kernel frees again by compacting in the background are taken as they
+         come, and --beside runs a command (a build) over and over.
 Both print, for the time COMMAND ran, the kernel's counters of large pages given
 or refused at a fault and of the compactions a fault waited for, and before it,
 how much free memory lay in blocks of 2 MiB or more. Run as root (the caches).
 """
 
 import argparse
+import ctypes
 import mmap
 import os
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 SLICE = 64 << 20
+ROUND = 512 << 20
+SCARCE = 256  # MiB of free memory in large blocks
 PAGE = mmap.PAGESIZE
 COUNTERS = ("thp_fault_alloc", "thp_fault_fallback", "compact_stall", "compact_success",
             "compact_fail")
@@ -70,35 +78,78 @@ def files_for_cache(folder, gib):
     return paths
 
 
-def fill(paths, hold_gib, keep):
-    """Reads the files into the page cache a slice at a time, each slice beside
-    its share of memory of our own, touched on small pages; then gives back all
-    but every `keep`-th page of ours. Gives the memory kept, which must stay
-    mapped."""
-    cache_bytes = len(paths) * (256 << 20)
-    share = int(SLICE * (hold_gib * (1 << 30)) / cache_bytes) // PAGE * PAGE
-    kept = []
+def thp_faults():
+    return counters()["thp_fault_alloc"]
+
+
+def take_round(kept):
+    """Takes ROUND bytes of free memory a 2 MiB page at a time and gives back
+    all of each page but its first 4 KiB; gives how many large pages it got."""
+    large = 2 << 20
+    faults = thp_faults()
+    block = mmap.mmap(-1, ROUND + large, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS)
+    start = -address_of(block) % large
+    block.madvise(mmap.MADV_HUGEPAGE, start, ROUND)
+    for offset in range(start, start + ROUND, large):
+        block[offset] = 1
+    for offset in range(start, start + ROUND, large):
+        block.madvise(mmap.MADV_DONTNEED, offset + PAGE, large - PAGE)
+    kept.append(block)
+    # A large page given back in part is split, and its rest freed, only when
+    # the kernel's shrinkers run.
+    write_proc("/proc/sys/vm/drop_caches", "2")
+    return thp_faults() - faults
+
+
+def break_large_blocks(kept, limit_gib):
+    """Takes rounds until less than SCARCE MiB of free memory lies in blocks of
+    2 MiB or more, or the kernel gives no more large pages, or `limit_gib` were
+    taken. Each such block is then one small page short of whole. Gives the
+    GiB taken."""
+    taken = 0
+    while taken < limit_gib * (1 << 30) and free_in_large_blocks()[0] >= SCARCE:
+        got = take_round(kept)
+        taken += ROUND
+        if got < ROUND // (2 << 20) // 2:
+            break
+    return taken / (1 << 30)
+
+
+def keep_breaking(kept, stop):
+    """The kernel compacts in the background and frees large blocks again: takes
+    them as they come, while the command runs, as a machine in use does."""
+    while not stop.is_set():
+        if free_in_large_blocks()[0] >= 2 * SCARCE:
+            take_round(kept)
+        # Seldom enough to leave the machine to the command and to others' work:
+        # each round drops the kernel's caches of file names.
+        stop.wait(2)
+
+
+def address_of(block):
+    return ctypes.addressof(ctypes.c_char.from_buffer(block))
+
+
+def resident_mib():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def fill_cache(paths):
     for path in paths:
         with open(path, "rb", buffering=0) as source:
             while source.read(SLICE):
-                if share:
-                    block = mmap.mmap(-1, share, flags=mmap.MAP_PRIVATE | mmap.MAP_ANONYMOUS)
-                    block.madvise(mmap.MADV_NOHUGEPAGE)
-                    for offset in range(0, share, PAGE):
-                        block[offset] = 1
-                    kept.append(block)
-    for block in kept:
-        for offset in range(0, len(block) - PAGE, keep * PAGE):
-            block.madvise(mmap.MADV_DONTNEED, offset + PAGE, (keep - 1) * PAGE)
-    return kept
+                pass
 
 
 def main():
     arguments = argparse.ArgumentParser()
     arguments.add_argument("state", choices=("fresh", "in-use"))
     arguments.add_argument("--cache", type=float, default=6)
-    arguments.add_argument("--hold", type=float, default=4)
-    arguments.add_argument("--keep", type=int, default=4)
+    arguments.add_argument("--take", type=float, default=24)
     arguments.add_argument("--beside")
     arguments.add_argument("--files", default=os.path.join(os.environ.get("TMPDIR", "/var/tmp"),
                                                          "zimrel-machine-state"))
@@ -113,13 +164,21 @@ def main():
     write_proc("/proc/sys/vm/drop_caches", "3")
     kept = []
     beside = None
+    breaker = None
+    stop = threading.Event()
     if options.state == "fresh":
         write_proc("/proc/sys/vm/compact_memory", "1")
     else:
         paths = files_for_cache(options.files, options.cache)
         os.sync()
         write_proc("/proc/sys/vm/drop_caches", "3")
-        kept = fill(paths, options.hold, options.keep)
+        taken = break_large_blocks(kept, options.take)
+        fill_cache(paths)
+        print(f"in-use: took {taken:.1f} GiB a 2 MiB page at a time, kept "
+              f"{len(kept) * ROUND / 512 / (1 << 20):.0f} MiB of it, read {options.cache:g} GiB "
+              f"of files", file=sys.stderr, flush=True)
+        breaker = threading.Thread(target=keep_breaking, args=(kept, stop))
+        breaker.start()
         if options.beside:
             beside = subprocess.Popen(["sh", "-c", f"while :; do {options.beside}; done"],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -132,6 +191,9 @@ def main():
     try:
         status = subprocess.call(command)
     finally:
+        stop.set()
+        if breaker:
+            breaker.join()
         if beside:
             os.killpg(beside.pid, signal.SIGTERM)
             beside.wait()
