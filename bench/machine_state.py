@@ -5,8 +5,8 @@ machine_state.py fresh|in-use [--take GIB] [--cache GIB] [--beside COMMAND]
 
 fresh    the page cache dropped and memory compacted: free memory lies in large
          blocks, as after a boot.
-in-use   memory as a desktop leaves it after a day, where no 2 MiB block is free
-         any more and a large page can only be had by moving pages about: free
+in-use   memory as a desktop leaves it after a day, where few 2 MiB blocks are
+         free and a large page is often had only by moving pages about: free
          memory is taken a 2 MiB page at a time and given back but for one 4 KiB
          page of each, until less than 256 MiB of free memory lies in blocks of
          2 MiB or more (or --take GiB were taken, 24 unless told; never more than
