@@ -3,14 +3,12 @@
 
 #include "app/CommandLine.h"
 #include "app/DisplayWatch.h"
-#include "app/LargePages.h"
 #include "app/StartUp.h"
 
 #include "forms/TApplication.h"
 
 int main(int argc, char *argv[])
 {
-    app::allocateOnLargePages();
     if (const std::optional<int> status = app::answerCommandLine(argc, argv))
         return *status;
     app::DisplayWatch watch;

@@ -9,7 +9,6 @@
 #include "RatioReporter.h"
 #include "ScratchFolder.h"
 
-#include "app/LargePages.h"
 #include "app/StartUp.h"
 #include "app/unit1.h"
 #include "forms/TApplication.h"
@@ -166,7 +165,6 @@ BENCHMARK(ReaddirOneFolder)->Apply(oneFolderSizes);
 
 int main(int argc, char **argv)
 {
-    app::allocateOnLargePages();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     forms::TApplication application(argc, argv);

@@ -11,7 +11,6 @@
 #include "LargeNote.h"
 #include "RatioReporter.h"
 
-#include "app/LargePages.h"
 #include "app/StartUp.h"
 #include "app/unit1.h"
 #include "app/unit3.h"
@@ -210,7 +209,6 @@ BENCHMARK(WriteFlushRename)->Apply(settings)->Iterations(2)->UseManualTime();
 
 int main(int argc, char **argv)
 {
-    app::allocateOnLargePages();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     forms::TApplication application(argc, argv);

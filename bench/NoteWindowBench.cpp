@@ -10,7 +10,6 @@
 #include "LargeNote.h"
 #include "RatioReporter.h"
 
-#include "app/LargePages.h"
 #include "app/StartUp.h"
 #include "app/unit1.h"
 #include "app/unit3.h"
@@ -174,7 +173,6 @@ BENCHMARK(TextOfBareTextArea)
 
 int main(int argc, char **argv)
 {
-    app::allocateOnLargePages();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     forms::TApplication application(argc, argv);

@@ -6,7 +6,6 @@
 // ended by LF or CR LF. The note window's limits (store/core/NoteCost.h) come from runs
 // of it across line counts and lengths.
 
-#include "app/LargePages.h"
 #include "app/StartUp.h"
 #include "app/unit1.h"
 #include "app/unit3.h"
@@ -70,7 +69,6 @@ double processorSeconds()
 
 int main(int argc, char **argv)
 {
-    app::allocateOnLargePages();
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s LINES LENGTH [lf|crlf]\n", argv[0]);
         return 2;

@@ -1,15 +1,12 @@
 // The start-up floor of the toolkit for a window like the main window: plain Qt,
-// none of our code but the memory the program runs on (app/LargePages.h). The same
-// application icon (every size), a main window of the same size with the same menu
-// bar and a list in a 20-pixel font, shown as soon as it is made. No other
-// windows, no notes folder, no list to fill. What the program takes beyond this is
-// our own.
+// none of our code. The same application icon (every size), a main window of the
+// same size with the same menu bar and a list in a 20-pixel font, shown as soon as
+// it is made. No other windows, no notes folder, no list to fill. What the program
+// takes beyond this is our own.
 // Given a file, the list holds its name, and a click on it reads the file and
 // shows its text in a bare text area of the note window's size: the floor of
 // opening a note. bench/whole-program.sh times both beside the program.
 //   build/bench/zimrel_start_floor [FILE]
-
-#include "app/LargePages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +25,6 @@
 
 int main(int argc, char **argv)
 {
-    app::allocateOnLargePages();
     QApplication application(argc, argv);
     QIcon icon;
     const QDir icons(QStringLiteral(":/MAINICON"));

@@ -8,7 +8,6 @@
 #include "RatioReporter.h"
 #include "ScratchFolder.h"
 
-#include "app/LargePages.h"
 #include "store/NoteReading.h"
 #include "store/NoteStore.h"
 
@@ -202,7 +201,6 @@ BENCHMARK(SaveInOneFolder)
 
 int main(int argc, char **argv)
 {
-    app::allocateOnLargePages();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

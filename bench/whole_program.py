@@ -15,8 +15,12 @@ A window's first picture is the first drawing into it that the X server reports
 (Damage), watched from before the window is mapped. The rounds alternate program
 and floor, so that both meet the same load; the first round is not counted.
 Printed: medians, the program's peak memory, the ratio of the medians, which is
-the figure to compare between runs and machines, and the spread of the rounds'
-own ratios, which shows how much the load of the machine moved them.
+the figure to compare between runs and machines, the range of the rounds' own
+ratios, which shows how much the load of the machine moved them, and the spread:
+the slowest round over the fastest, the program's and the floor's. A program
+whose spread is over 1.3x on a quiet machine has a fault to explain (its memory
+came from the kernel at a price that varies, a cache that sometimes misses);
+beside other work, the floor's spread shows how much of it is the machine's.
 """
 
 import argparse
@@ -33,6 +37,9 @@ from Xlib.ext import damage, xtest
 
 TIMEOUT = 120
 QUIET = 0.5  # no drawing for this long: the program waits for the user
+# The slowest round over the fastest beyond which the program is not steady: on a
+# quiet machine its rounds differ by little more than the floor's.
+SPREAD = 1.3
 
 
 class Screen:
@@ -185,16 +192,24 @@ def main():
     finally:
         shutil.rmtree(root)
 
-    print(f"{options.rounds} rounds; medians, and the rounds' own ratios from least to most")
-    print(f"{'':28} {'Zimrel':>9} {'peak':>6} {'floor':>9} {'ratio':>6}   rounds")
+    print(f"{options.rounds} rounds; medians, the rounds' own ratios from least to most, and the"
+          " spread: the slowest round over the fastest, Zimrel's and the floor's")
+    print(f"{'':28} {'Zimrel':>9} {'peak':>6} {'floor':>9} {'ratio':>6}   {'rounds':<16} spread")
+    unsteady = []
     for name, rounds in results.items():
         ours, peaks, theirs = zip(*rounds)
         each = sorted(a / b for a, _, b in rounds)
         median = statistics.median
+        spread = max(ours) / min(ours)
+        if spread > SPREAD:
+            unsteady.append(name)
         print(f"{name:28} {median(ours) * 1000:7.0f}ms {median(peaks):4.0f}MB "
               f"{median(theirs) * 1000:7.0f}ms {median(ours) / median(theirs):5.2f}x   "
-              f"{each[0]:.2f}x to {each[-1]:.2f}x")
-
+              f"{each[0]:.2f}x to {each[-1]:.2f}x   "
+              f"{spread:.2f}x / {max(theirs) / min(theirs):.2f}x")
+    if unsteady:
+        print(f"Zimrel's rounds spread over {SPREAD}x in: {', '.join(unsteady)}. On a quiet machine"
+              " that is a fault to explain; beside other work, compare the floor's spread.")
 
 if __name__ == "__main__":
     main()
