@@ -28,7 +28,7 @@ void FolderWalk::visit(const std::string &path, const std::string &titlePrefix, 
     if (room_.levels.size() == depth)
         room_.levels.push_back(std::make_unique<os::FolderEntries>());
     os::FolderEntries &entries = *room_.levels[depth];
-    os::FolderId id;
+    os::FileId id;
     if (!os::listFolder(path, id, entries))
         return;
     if (!visited_.insert(id).second)

@@ -45,7 +45,7 @@ private:
     void visit(const std::string &path, const std::string &titlePrefix, std::size_t depth);
 
     Room &room_;
-    std::set<os::FolderId> visited_;
+    std::set<os::FileId> visited_;
     NoteTitles titles_;
 };
 

@@ -25,10 +25,6 @@ namespace store::os {
 
 namespace {
 
-struct DirCloser {
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
-
 std::string withoutTrailingSlashes(std::string path)
 {
     while (!path.empty() && path.back() == '/')
@@ -165,7 +161,7 @@ std::string fallbackDataFolder()
     return withoutTrailingSlashes(homeFolder()) + "/.local/share";
 }
 
-bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
+bool listFolder(const std::string &path, FileId &id, FolderEntries &entries)
 {
     entries.clear();
     const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -175,9 +171,8 @@ bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
     struct stat info {};
     if (::fstat(dirFd, &info) != 0 || isSystemFolder(dirFd, info))
         return false;
-    id = FolderId{static_cast<std::uint64_t>(info.st_dev), 0,
-                  static_cast<std::uint64_t>(info.st_ino)};
-#ifdef __linux__
+    id =
+        FileId{static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)};
     // The entries straight from the kernel, many per call: a folder of a
     // thousand notes takes one or two calls.
     constexpr std::size_t kBufferBytes = 64 * 1024;
@@ -198,18 +193,6 @@ bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
             addEntry(entries, dirFd, entry->d_name, entry->d_type);
         }
     }
-#else
-    const int readFd = ::dup(dirFd);
-    DIR *dir = readFd < 0 ? nullptr : ::fdopendir(readFd);
-    if (dir == nullptr) {
-        if (readFd >= 0)
-            ::close(readFd);
-        return true;
-    }
-    const std::unique_ptr<DIR, DirCloser> closeDir(dir);
-    while (const dirent *entry = ::readdir(dir))
-        addEntry(entries, dirFd, entry->d_name, entry->d_type);
-#endif
     return true;
 }
 
@@ -230,15 +213,6 @@ bool entryExists(const std::string &path) noexcept
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool stampFile(const std::string &path, FileStamp &stamp) noexcept
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return false;
-    stamp = stampOf(info);
-    return true;
 }
 
 bool leadsToFolder(const std::string &path) noexcept

@@ -64,7 +64,7 @@ std::string fallbackDataFolder()
     return std::string();
 }
 
-bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
+bool listFolder(const std::string &path, FileId &id, FolderEntries &entries)
 {
     entries.clear();
     const std::optional<std::wstring> folder = widePath(path);
@@ -80,7 +80,7 @@ bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
         if (!handle || !GetFileInformationByHandle(handle.get(), &info)
             || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
             return false;
-        id = FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+        id = FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
     }
 
     std::wstring pattern = *folder;

@@ -20,7 +20,7 @@ bool stampOf(HANDLE file, FileStamp &stamp)
     if (!GetFileInformationByHandle(file, &info)
         || !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
         return false;
-    stamp = FileStamp{FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow},
+    stamp = FileStamp{FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow},
                       (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
                       timeOf(times.LastWriteTime), timeOf(times.ChangeTime)};
     return true;
