@@ -263,6 +263,18 @@ void tookItsPlace(NewFile &temp, const File &spare, SaveOutcome &outcome)
     outcome.written = spare.stamp();
 }
 
+// The same where the new file could not be held open through its move (the
+// system's replace wants it to itself): it is opened again at the note's
+// name, for its stamp and for the flush of save 9, once it stands there.
+void tookItsPlaceReopened(const NoteFolder &folder, NewFile &temp, const std::string &name,
+                          File &spare, SaveOutcome &outcome)
+{
+    temp.placed();
+    outcome.newTextStands = true;
+    outcome.written = folder.look(name).stamp;
+    spare = folder.openToFlush(name);
+}
+
 // Save 8 on a file system that can exchange two names: one round, false
 // where it must go round again (a file came to the note's name meanwhile).
 bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hidden,
@@ -311,13 +323,13 @@ bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hi
 // round, false where it must go round again.
 bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hidden,
                  const std::string &name, const LoadedVersion &loaded, const KeptNaming &naming,
-                 const File &spare, SaveOutcome &outcome)
+                 File &spare, SaveOutcome &outcome)
 {
     const Entry entry = folder.look(name);
     if (entry.kind == EntryKind::Nothing) {
         if (!folder.renameNoReplace(hidden, name))
             return false;
-        tookItsPlace(temp, spare, outcome);
+        tookItsPlaceReopened(folder, temp, name, spare, outcome);
         return true;
     }
     const std::string backup = hiddenName();
@@ -356,7 +368,7 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
         }
         break;
     }
-    tookItsPlace(temp, spare, outcome);
+    tookItsPlaceReopened(folder, temp, name, spare, outcome);
     betweenSteps("exchanged");
     try {
         outcome.kept = settleAside(folder, backup, loaded, naming, nullptr);
@@ -385,15 +397,19 @@ void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &na
 #endif
     const std::string hidden = temp.hiddenName();
     // Held for the stamp of what was written, and as the file through which
-    // names are flushed where the folder cannot be flushed itself.
-    const File spare = temp.file().duplicate();
+    // names are flushed where the folder cannot be flushed itself; not where
+    // the system's replace wants the new file to itself.
+    File spare = can.replaceKeepingBackup ? File() : temp.file().duplicate();
     // Closed before it takes the note's place, so that an error only the
     // close reports leaves the note as it was.
     temp.file().close();
     betweenSteps("written");
     if (loaded == nullptr) {
         folder.renameOver(hidden, name);
-        tookItsPlace(temp, spare, outcome);
+        if (spare)
+            tookItsPlace(temp, spare, outcome);
+        else
+            tookItsPlaceReopened(folder, temp, name, spare, outcome);
     } else {
         // A note that another program takes away and brings back while we
         // look sends us round again; twice is more than any real program does.
@@ -421,7 +437,7 @@ void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &na
         }
     }
     // Save 9.
-    folder.flushNames(&spare);
+    folder.flushNames(spare ? &spare : nullptr);
 }
 
 // The "~" copy of a save in place goes once the new text is on disk, or on

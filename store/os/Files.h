@@ -149,6 +149,10 @@ public:
     // deleting it meanwhile (its bytes are compared, not held). A lease that
     // another program does not give up within a second is AccessDenied.
     File openToRead(const std::string &name) const;
+    // Opens the plain file at `name` so that flushNames can go through it:
+    // for writing where the backend flushes names through a file (Windows),
+    // with every sharing another program needs.
+    File openToFlush(const std::string &name) const;
     // Opens the existing plain file at `name` that a save replaces or writes
     // in place: for writing where the backend writes in place
     // (capabilities().inPlace), else for its attributes alone. A lease that
@@ -211,6 +215,7 @@ public:
     bool needsAFileToFlushNames() const noexcept;
 
 private:
+    std::string folder_;
     std::string notePath_;
     mutable Capabilities capabilities_;
     File::Native native_ = File::kNone;

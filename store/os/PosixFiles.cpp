@@ -325,6 +325,11 @@ File NoteFolder::openToRead(const std::string &name) const
                      notePath_);
 }
 
+File NoteFolder::openToFlush(const std::string &name) const
+{
+    return openToRead(name);
+}
+
 File NoteFolder::openNote(const std::string &name) const
 {
     return plainFile(os::openNote(fdOf(native_), name.c_str(), O_WRONLY | O_NOFOLLOW, notePath_),

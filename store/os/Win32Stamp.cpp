@@ -26,15 +26,4 @@ bool stampOf(HANDLE file, FileStamp &stamp)
     return true;
 }
 
-bool stampAt(const std::wstring &path, FileStamp &stamp, DWORD &attributes)
-{
-    attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    Win32Handle file(
-        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return file && stampOf(file.get(), stamp);
-}
-
 } // namespace store::os

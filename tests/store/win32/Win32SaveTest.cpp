@@ -62,23 +62,29 @@ TEST_F(Win32Notes, HiddenAndSystemFilesAreListedButTheirFoldersNotEntered)
               (std::vector<std::string>{"Open\\n", "h"}));
 }
 
-// A killed save can leave its temporary file. The first save into the folder
-// in a run removes ours that no save can still own: old and not open. A recent
-// one, an open one, a backup that may hold a note and look-alikes stay. A
-// later save of the same run does not look through the folder again.
-TEST_F(Win32Notes, FirstSaveOfARunRemovesOldTemporaryFilesOfOursOnly)
+// A killed save can leave a hidden file of ours. The first save into the
+// folder in a run removes those untouched for a day, whoever made them (a
+// Windows process id tells nothing of another machine's saves), unless
+// another program holds them open. A recent one, an open one and look-alikes
+// stay. A later save of the same run does not look through the folder again.
+TEST_F(Win32Notes, FirstSaveOfARunRemovesOldHiddenFilesOfOursOnly)
 {
-    const std::vector<std::wstring> names = {L".z0a1b2", L".z0a1b3", L".z0a1b4", L".z0a1b5.old",
-                                             L".z0a1b",  L".zx1234", L"a.txt"};
+    const std::wstring writer = L"0123456789abcdef";
+    const std::vector<std::wstring> names = {L".zimrel-" + writer + L"-12-0.tmp",
+                                             L".zimrel-" + writer + L"-12-1.tmp",
+                                             L".zimrel-" + writer + L"-12-2.tmp",
+                                             L".zimrel-" + writer + L"-12-3.tmp.txt",
+                                             L".zimrel-12-3.tmp",
+                                             L"a.txt"};
     for (const std::wstring &name : names)
         writeBytes(notes + name, "oud");
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER hourAgo{{now.dwLowDateTime, now.dwHighDateTime}};
-    hourAgo.QuadPart -= 36'000'000'000ull;
-    const FILETIME old{hourAgo.LowPart, hourAgo.HighPart};
+    ULARGE_INTEGER dayAgo{{now.dwLowDateTime, now.dwHighDateTime}};
+    dayAgo.QuadPart -= 25ull * 60 * 60 * 10'000'000;
+    const FILETIME old{dayAgo.LowPart, dayAgo.HighPart};
     for (const std::wstring &name : names) {
-        if (name == L".z0a1b3") // recent: a save may be on its way
+        if (name == names[1]) // recent: a save may be on its way
             continue;
         HANDLE file = CreateFileW((notes + name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
@@ -86,7 +92,7 @@ TEST_F(Win32Notes, FirstSaveOfARunRemovesOldTemporaryFilesOfOursOnly)
         SetFileTime(file, nullptr, nullptr, &old);
         CloseHandle(file);
     }
-    HANDLE open = CreateFileW((notes + L".z0a1b4").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    HANDLE open = CreateFileW((notes + names[2]).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(open, INVALID_HANDLE_VALUE);
 
@@ -95,14 +101,11 @@ TEST_F(Win32Notes, FirstSaveOfARunRemovesOldTemporaryFilesOfOursOnly)
 
     std::vector<std::wstring> left = namesIn(notes);
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::wstring>{L".z0a1b", L".z0a1b3", L".z0a1b4", L".z0a1b5.old",
-                                               L".zx1234", L"a.txt", L"b.txt"}));
+    std::vector<std::wstring> expected = {names[1], names[2], names[3],
+                                          names[4], L"a.txt", L"b.txt"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 
-    HANDLE again = CreateFileW((notes + L".z0a1b4").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(again, INVALID_HANDLE_VALUE);
-    SetFileTime(again, nullptr, nullptr, &old);
-    CloseHandle(again);
     store::WriteNoteFile(temp.notes(), "b", "weer", store::overWhateverIsThere);
     EXPECT_EQ(namesIn(notes).size(), left.size());
 }
