@@ -332,7 +332,18 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
         tookItsPlaceReopened(folder, temp, name, spare, outcome);
         return true;
     }
-    const std::string backup = hiddenName();
+    // Save 8 (Windows): the backup is named as the copy of a save in place
+    // is, listed: should a power cut fall between the replace's two renames,
+    // the old text is whole under that name, and the next save of the note
+    // removes it where it holds what the note holds, or leaves it, listed.
+    std::string backup;
+    for (int attempt = 1; backup.empty(); ++attempt) {
+        if (attempt > kMaxCopies)
+            throwNameTaken();
+        std::string candidate = copyName(name, attempt);
+        if (folder.look(candidate).kind == EntryKind::Nothing)
+            backup = std::move(candidate);
+    }
     // A link that another program put in the note's place is its version:
     // moved aside and kept as it is; then the new file takes the free name.
     if (entry.kind != EntryKind::PlainFile) {
@@ -354,7 +365,15 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
         return false;
     case os::ReplaceOutcome::NotReplaced:
     case os::ReplaceOutcome::NotMoved:
-        // Nothing changed: the note is in use, or not ours to change.
+        // Nothing changed, or the system put the note back from its backup:
+        // the note is in use, or not ours to change. What the system put
+        // back is made durable before the save fails.
+        try {
+            const File note = folder.openToFlush(name);
+            folder.flushNames(&note);
+        } catch (const EInOutError &) {
+            // In use for writing too: as durable as the system made it.
+        }
         throw EInOutError(IoError::AccessDenied);
     case os::ReplaceOutcome::BackupOnly:
         // What stood at the note's name is at the backup; the new file was
@@ -369,6 +388,9 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
         break;
     }
     tookItsPlaceReopened(folder, temp, name, spare, outcome);
+    // The replace is durable before its backup goes: a power cut must not
+    // find the backup gone and the new file not yet at the note's name.
+    folder.flushNames(&spare);
     betweenSteps("exchanged");
     try {
         outcome.kept = settleAside(folder, backup, loaded, naming, nullptr);
@@ -572,7 +594,7 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     // Every name a save or a delete of the note gives beside it fits, or the
     // note is refused before its first step: a note saved once can be saved
     // and deleted again.
-    if (!folder.fits(kLongestHiddenName))
+    if (!folder.fits(kLongestHiddenName) || !folder.fits(copyName(name, kMaxCopies).size()))
         throw EInOutError(IoError::InvalidFilename);
     const os::Capabilities &can = folder.capabilities();
     const Entry entry = folder.look(name);
@@ -642,7 +664,7 @@ int deleteNote(const std::string &path, const LoadedVersion &loaded,
         File held;
         if (!link && folder.needsAFileToFlushNames()) {
             try {
-                held = folder.openToRead(name);
+                held = folder.openToFlush(name);
             } catch (const EInOutError &) {
                 // Not durable, as any delete on such a folder without it.
             }

@@ -405,15 +405,17 @@ bool NoteFolder::carryAccess(const std::string &from, const File &, const File &
 void NoteFolder::flushNames(const File *through) const
 {
     // FlushFileBuffers on a file writes out its data and its metadata; on
-    // NTFS it forces the metadata journal, in which a replace lies, to the
-    // disk. The moves are made with MOVEFILE_WRITE_THROUGH and need nothing.
+    // NTFS it forces the metadata journal, in which a replace or a move lies,
+    // to the disk (docs/saving.md says which of that is an assumption).
     if (through != nullptr && !FlushFileBuffers(handleOf(through->native())))
         throwLastError();
 }
 
 bool NoteFolder::needsAFileToFlushNames() const noexcept
 {
-    return false;
+    // The moves are write-through, but not every file system honours it (a
+    // network share may not): a delete flushes through the note it holds.
+    return true;
 }
 
 // Paths and processes
