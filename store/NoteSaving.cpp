@@ -9,7 +9,6 @@
 #include "store/core/ByteDigest.h"
 #include "store/core/NameFit.h"
 #include "store/core/NoteNames.h"
-#include "store/os/ErrorTable.h"
 #include "store/os/Files.h"
 
 #include <utility>
@@ -32,9 +31,10 @@ constexpr int kMaxCopies = 100;
 // process making our very names takes any.
 constexpr int kMaxHiddenNameTries = 100;
 
+// No free name of ours beside the note: as a note in use (store/EInOutError.h).
 [[noreturn]] void throwNameTaken()
 {
-    throw EInOutError(os::runTimeErrorCode(os::windows::kFileExists));
+    throw EInOutError(IoError::AccessDenied);
 }
 
 // The file name (in the note's folder) of the version kept at try `attempt`.

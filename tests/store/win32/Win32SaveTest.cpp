@@ -126,6 +126,47 @@ TEST_F(Win32Notes, DeleteLeavesReadOnlyAndBusyFilesAlone)
     EXPECT_EQ(readBytes(notes + L"bezig.txt"), "bezig");
 }
 
+// Another program (a synchronising client, an editor) holds the note open for
+// writing with every sharing while the note window saves or deletes it: the
+// note that the save replaces, or the delete moves aside, is compared and
+// settled all the same, and nothing is left under a name the list never
+// shows, nor is the user's text taken for another program's.
+TEST_F(Win32Notes, ANoteHeldOpenWithFullSharingIsSavedAndDeletedCleanly)
+{
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "delete" : "save");
+        removeTree(notes);
+        CreateDirectoryW(notes.c_str(), nullptr);
+        writeBytes(notes + L"plan.txt", "oud\r\n");
+        std::string text;
+        store::NoteStamp loaded;
+        store::ReadNoteFile(temp.notes(), "plan", text, loaded);
+        HANDLE held = CreateFileW((notes + L"plan.txt").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::string kept = "unset";
+        std::string failure;
+        try {
+            kept = remove ? store::DeleteNoteFile(temp.notes(), "plan", loaded, "ander")
+                          : store::WriteNoteFile(temp.notes(), "plan", "nieuw", loaded, "ander");
+        } catch (const store::EInOutError &error) {
+            failure = error.what();
+        }
+        CloseHandle(held);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(kept, "");
+        const std::vector<std::wstring> expected =
+            remove ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"plan.txt"};
+        EXPECT_EQ(namesIn(notes), expected);
+        if (!remove) {
+            EXPECT_EQ(readBytes(notes + L"plan.txt"), "nieuw\r\n");
+            // The window goes on with what it wrote: its next save keeps nothing.
+            EXPECT_EQ(store::WriteNoteFile(temp.notes(), "plan", "weer", loaded, "ander"), "");
+        }
+    }
+}
+
 // Symbolic links need a privilege on Windows (or developer mode), and Wine
 // reports success without making one; either way these cases cannot be set up
 // and say so.
