@@ -1,10 +1,12 @@
-// store/os/Files.h as Windows acts (WindowsModel.h), on POSIX calls: linked
-// into a build of the store of its own in place of os/PosixFiles.cpp.
+// The note folder of store/os/Files.h as Windows acts (WindowsModel.h), on
+// POSIX calls: linked into a build of the store of its own in place of
+// os/PosixFiles.cpp; its open files are the POSIX ones (a flush is
+// FlushFileBuffers).
 #include "WindowsModel.h"
 
 #include "store/EInOutError.h"
-#include "store/os/Files.h"
 #include "store/os/PosixErrors.h"
+#include "store/os/PosixFile.h"
 #include "store/os/PosixStamp.h"
 
 #include <fcntl.h>
@@ -13,50 +15,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 namespace store::os {
 
 namespace {
-
-int fdOf(File::Native native)
-{
-    return static_cast<int>(native);
-}
-
-struct stat statOf(int fd)
-{
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        throwForErrno(errno, std::string());
-    return info;
-}
-
-void writeAll(int fd, std::string_view bytes, off_t at)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::pwrite(fd, bytes.data(), bytes.size(), at);
-        if (written <= 0)
-            throwForErrno(errno, std::string());
-        bytes.remove_prefix(std::size_t(written));
-        at += written;
-    }
-}
-
-template <typename OnBlock>
-void readBlocks(int fd, OnBlock &&onBlock)
-{
-    std::vector<char> buffer(1 << 16);
-    for (off_t at = 0;;) {
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
-        if (got < 0)
-            throwForErrno(errno, std::string());
-        if (got == 0)
-            return;
-        onBlock(std::string_view(buffer.data(), std::size_t(got)), at);
-        at += got;
-    }
-}
 
 File openAt(int dir, const std::string &name, int flags)
 {
@@ -67,94 +29,6 @@ File openAt(int dir, const std::string &name, int flags)
 }
 
 } // namespace
-
-File::File(File &&other) noexcept : native_(other.native_)
-{
-    other.native_ = kNone;
-}
-
-File &File::operator=(File &&other) noexcept
-{
-    if (this != &other) {
-        if (native_ != kNone)
-            ::close(fdOf(native_));
-        native_ = other.native_;
-        other.native_ = kNone;
-    }
-    return *this;
-}
-
-File::~File()
-{
-    if (native_ != kNone)
-        ::close(fdOf(native_));
-}
-
-FileStamp File::stamp() const
-{
-    return stampOf(statOf(fdOf(native_)));
-}
-
-std::uint64_t File::names() const
-{
-    return statOf(fdOf(native_)).st_nlink;
-}
-
-File File::duplicate() const
-{
-    const int fd = ::fcntl(fdOf(native_), F_DUPFD_CLOEXEC, 0);
-    if (fd < 0)
-        throwForErrno(errno, std::string());
-    return File(fd);
-}
-
-std::uint64_t File::write(std::span<const std::string_view> parts)
-{
-    off_t at = 0;
-    for (std::string_view part : parts) {
-        writeAll(fdOf(native_), part, at);
-        at += off_t(part.size());
-    }
-    return std::uint64_t(at);
-}
-
-std::uint64_t File::copyFrom(const File &from)
-{
-    std::uint64_t size = 0;
-    readBlocks(fdOf(from.native_), [&](std::string_view block, off_t at) {
-        writeAll(fdOf(native_), block, at);
-        size = std::uint64_t(at) + block.size();
-    });
-    return size;
-}
-
-void File::read(const std::function<void(std::string_view)> &sink) const
-{
-    readBlocks(fdOf(native_), [&](std::string_view block, off_t) { sink(block); });
-}
-
-void File::truncate(std::uint64_t size)
-{
-    if (::ftruncate(fdOf(native_), off_t(size)) != 0)
-        throwForErrno(errno, std::string());
-}
-
-void File::reserve(std::uint64_t) {}
-
-void File::flush()
-{
-    // FlushFileBuffers.
-    if (::fsync(fdOf(native_)) != 0)
-        throwForErrno(errno, std::string());
-}
-
-void File::close()
-{
-    const int fd = fdOf(native_);
-    native_ = kNone;
-    if (fd >= 0 && ::close(fd) != 0)
-        throwForErrno(errno, std::string());
-}
 
 NoteFolder::NoteFolder(const std::string &folder, const std::string &notePath)
     : folder_(folder), notePath_(notePath)
@@ -180,21 +54,7 @@ bool NoteFolder::fits(std::size_t) const noexcept
 
 Entry NoteFolder::look(const std::string &name) const
 {
-    struct stat info {};
-    if (::fstatat(fdOf(native_), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return Entry{};
-        throwForErrno(errno, notePath_);
-    }
-    Entry entry;
-    entry.kind = S_ISREG(info.st_mode)   ? EntryKind::PlainFile
-                 : S_ISLNK(info.st_mode) ? EntryKind::Link
-                 : S_ISDIR(info.st_mode) ? EntryKind::Folder
-                                         : EntryKind::Other;
-    entry.stamp = stampOf(info);
-    entry.readOnly = (info.st_mode & 0222) == 0;
-    entry.names = info.st_nlink;
-    return entry;
+    return lookAt(fdOf(native_), name, notePath_);
 }
 
 bool NoteFolder::mayRead(const std::string &) const noexcept
