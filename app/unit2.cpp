@@ -56,7 +56,7 @@ void TForm2::Button2Click(QObject *)
     }
     try {
         forms::BusyCursor busy;
-        store::WriteNoteFile(unit1::Path, Title, Note, store::overWhateverIsThere);
+        store::WriteNoteFile(unit1::Path, Title, Note, store::keepingNothing);
         busy.restore();
         forms::ShowMessage(app::messages::noteSaved);
         // On a modal window this only asks for the closing; it happens once we return.

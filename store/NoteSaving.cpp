@@ -169,8 +169,9 @@ int keepUnder(const NoteFolder &folder, const std::string &from, const KeptNamin
 // program's version is kept at once under a second name, made durable, so
 // that whatever the steps after it do, and whatever a power cut leaves of
 // them, its bytes are listed. `kept` receives the file kept.
-int keepWhatStands(const NoteFolder &folder, const std::string &name, const LoadedVersion &loaded,
-                   const KeptNaming &naming, const File *through, os::FileId &kept)
+int keepStandingOtherVersion(const NoteFolder &folder, const std::string &name,
+                             const LoadedVersion &loaded, const KeptNaming &naming,
+                             const File *through, os::FileId &kept)
 {
     const Entry entry = folder.look(name);
     if (entry.kind == EntryKind::Nothing || isLoadedVersion(folder, name, entry, loaded, false))
@@ -187,8 +188,9 @@ int keepWhatStands(const NoteFolder &folder, const std::string &name, const Load
 // own. One that cannot be compared (another program holds it open) is
 // another version too. Returns the try kept, 0 where none was needed; throws
 // where it can neither be judged nor kept.
-int settleAside(const NoteFolder &folder, const std::string &aside, const LoadedVersion &loaded,
-                const KeptNaming &naming, const os::FileId *keptBefore)
+int removeOrKeepMovedAside(const NoteFolder &folder, const std::string &aside,
+                           const LoadedVersion &loaded, const KeptNaming &naming,
+                           const os::FileId *keptBefore)
 {
     const Entry entry = folder.look(aside);
     if (entry.kind == EntryKind::Nothing)
@@ -282,7 +284,7 @@ bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hi
                   const File &spare, SaveOutcome &outcome)
 {
     os::FileId keptId;
-    outcome.kept = keepWhatStands(folder, name, loaded, naming, &spare, keptId);
+    outcome.kept = keepStandingOtherVersion(folder, name, loaded, naming, &spare, keptId);
     const bool keptBefore = outcome.kept != 0;
     betweenSteps("judged");
     if (!folder.exchange(hidden, name)) {
@@ -305,8 +307,8 @@ bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hi
     tookItsPlace(temp, spare, outcome);
     betweenSteps("exchanged");
     try {
-        if (const int late =
-                settleAside(folder, hidden, loaded, naming, keptBefore ? &keptId : nullptr))
+        if (const int late = removeOrKeepMovedAside(folder, hidden, loaded, naming,
+                                                    keptBefore ? &keptId : nullptr))
             outcome.kept = late;
     } catch (...) {
         // It can be neither judged nor kept: it goes back, and the save fails.
@@ -351,7 +353,7 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
             return false;
         betweenSteps("moved aside");
         try {
-            outcome.kept = settleAside(folder, backup, loaded, naming, nullptr);
+            outcome.kept = removeOrKeepMovedAside(folder, backup, loaded, naming, nullptr);
         } catch (...) {
             folder.renameNoReplace(backup, name);
             throw;
@@ -382,7 +384,7 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
         // is judged (and kept where it is another version), and the next
         // round judges the newcomer.
         if (!folder.renameNoReplace(hidden, name)) {
-            outcome.kept = settleAside(folder, backup, loaded, naming, nullptr);
+            outcome.kept = removeOrKeepMovedAside(folder, backup, loaded, naming, nullptr);
             return false;
         }
         break;
@@ -393,7 +395,7 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
     folder.flushNames(&spare);
     betweenSteps("exchanged");
     try {
-        outcome.kept = settleAside(folder, backup, loaded, naming, nullptr);
+        outcome.kept = removeOrKeepMovedAside(folder, backup, loaded, naming, nullptr);
     } catch (...) {
         // It can be neither judged nor kept: it goes back over the new file,
         // and the save fails.
@@ -446,7 +448,8 @@ void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &na
                 // kept) just before, and a write of another program between
                 // that look and this rename is lost.
                 os::FileId keptId;
-                outcome.kept = keepWhatStands(folder, name, *loaded, naming, &spare, keptId);
+                outcome.kept =
+                    keepStandingOtherVersion(folder, name, *loaded, naming, &spare, keptId);
                 betweenSteps("judged");
                 folder.renameOver(hidden, name);
                 tookItsPlace(temp, spare, outcome);
@@ -681,7 +684,7 @@ int deleteNote(const std::string &path, const LoadedVersion &loaded,
         os::FileId keptId;
         int kept = 0;
         if (folder.capabilities().secondNames)
-            kept = keepWhatStands(folder, name, loaded, naming, through, keptId);
+            kept = keepStandingOtherVersion(folder, name, loaded, naming, through, keptId);
         betweenSteps("looked");
         // Delete 4: out of every other program's way in one step.
         const std::string aside = hiddenName();
@@ -697,8 +700,8 @@ int deleteNote(const std::string &path, const LoadedVersion &loaded,
         betweenSteps("moved aside");
         // Delete 5.
         try {
-            if (const int late =
-                    settleAside(folder, aside, loaded, naming, kept != 0 ? &keptId : nullptr))
+            if (const int late = removeOrKeepMovedAside(folder, aside, loaded, naming,
+                                                        kept != 0 ? &keptId : nullptr))
                 kept = late;
         } catch (...) {
             // Another program's version that cannot be kept: the note stays,

@@ -313,7 +313,7 @@ std::string WriteNoteFile(const std::string &folder, const std::string &title,
 }
 
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text,
-                   OverWhateverIsThere)
+                   KeepingNothing)
 {
     asStoreError([&] {
         requireValidTitle(title);

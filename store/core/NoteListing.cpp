@@ -219,7 +219,7 @@ void NoteListing::addNotes(const FolderEntries &entries, const std::string &titl
         const std::string_view name = entries.name(entry.index);
         const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
         if (entry.kind == Kind::CaseVariant && !variantStems.insert(stem).second) {
-            entry.kind = Kind::Dropped;
+            entry.kind = Kind::LaterCaseVariant;
             continue;
         }
         ++titles;

@@ -49,8 +49,9 @@ private:
         // A note whose extension differs from ".txt" in letter case alone.
         CaseVariant,
         Subfolder,
-        // A case variant after the first of its stem.
-        Dropped,
+        // A case variant after the first of its stem: not listed, its title
+        // opens the first.
+        LaterCaseVariant,
     };
     struct Picked {
         std::uint64_t key;

@@ -40,7 +40,7 @@ void put(const fs::path &path, const std::string &bytes)
 
 void save(const std::string &folder, const std::string &title, const std::string &text)
 {
-    store::WriteNoteFile(folder, title, text, store::overWhateverIsThere);
+    store::WriteNoteFile(folder, title, text, store::keepingNothing);
 }
 
 // The note as the note window loaded it, before the recording starts: its

@@ -28,7 +28,7 @@ TEST_F(Win32Notes, SaveKeepsTheAttributesOfTheNoteFile)
     writeBytes(notes + L"verborgen.txt", "oud\r\n");
     setAttributes(notes + L"verborgen.txt", FILE_ATTRIBUTE_HIDDEN);
 
-    store::WriteNoteFile(temp.notes(), "verborgen", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "verborgen", "nieuw", store::keepingNothing);
 
     EXPECT_EQ(readBytes(notes + L"verborgen.txt"), "nieuw\r\n");
     EXPECT_NE(attributesOf(notes + L"verborgen.txt") & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -37,8 +37,7 @@ TEST_F(Win32Notes, SaveKeepsTheAttributesOfTheNoteFile)
 
 TEST_F(Win32Notes, NewNoteHasNormalAttributesAndNoLeftovers)
 {
-    store::WriteNoteFile(temp.notes(), "nieuw", std::string(3 << 20, 'x'),
-                         store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "nieuw", std::string(3 << 20, 'x'), store::keepingNothing);
     const DWORD attributes = attributesOf(notes + L"nieuw.txt");
     EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
     EXPECT_EQ(namesIn(notes), std::vector<std::wstring>{L"nieuw.txt"});
@@ -96,7 +95,7 @@ TEST_F(Win32Notes, FirstSaveOfARunRemovesOldHiddenFilesOfOursOnly)
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(open, INVALID_HANDLE_VALUE);
 
-    store::WriteNoteFile(temp.notes(), "b", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "b", "nieuw", store::keepingNothing);
     CloseHandle(open);
 
     std::vector<std::wstring> left = namesIn(notes);
@@ -106,7 +105,7 @@ TEST_F(Win32Notes, FirstSaveOfARunRemovesOldHiddenFilesOfOursOnly)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
 
-    store::WriteNoteFile(temp.notes(), "b", "weer", store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "b", "weer", store::keepingNothing);
     EXPECT_EQ(namesIn(notes).size(), left.size());
 }
 
@@ -188,7 +187,7 @@ TEST_F(Win32Notes, SaveThroughALinkKeepsTheLinkAndWritesItsTarget)
     if (!reason.empty())
         GTEST_SKIP() << reason;
 
-    store::WriteNoteFile(temp.notes(), "link", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "link", "nieuw", store::keepingNothing);
 
     EXPECT_NE(attributesOf(notes + L"link.txt") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     EXPECT_EQ(readBytes(temp.path() + L"doel.txt"), "nieuw\r\n");
