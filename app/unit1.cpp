@@ -36,12 +36,13 @@ void TForm1::ShowNotes()
     Path = store::GetNotesFolder();
     // Rebuilt in place, the titles shown so far lending their memory to the
     // new ones: the list of a big folder takes no fresh memory.
-    if (auto *shown = dynamic_cast<app::NoteTitleItems *>(ListBox1->listItems())) {
-        shown->relist(
+    if (shownTitles_) {
+        shownTitles_->relist(
             [](store::NoteTitles room) { return store::ListNoteTitles(Path, std::move(room)); });
         return;
     }
-    ListBox1->setListItems(std::make_unique<app::NoteTitleItems>(store::ListNoteTitles(Path)));
+    shownTitles_ =
+        ListBox1->setListItems(std::make_unique<app::NoteTitleItems>(store::ListNoteTitles(Path)));
 }
 
 void TForm1::ListBox1Click(QObject *)

@@ -3,7 +3,13 @@
 #include "forms/TForm.h"
 #include "ui_unit1.h"
 
+#include <QPointer>
+
 #include <string>
+
+namespace app {
+class NoteTitleItems;
+}
 
 // The main window: the note list and the application's menu bar.
 namespace unit1 {
@@ -22,6 +28,11 @@ public:
     void MenuItem2Click(QObject *Sender);
     void MenuItem4Click(QObject *Sender);
     void MenuItem6Click(QObject *Sender);
+
+private:
+    // The titles the list shows, which ShowNotes lists anew in place; none
+    // before the first ShowNotes, or once the list holds other items.
+    QPointer<app::NoteTitleItems> shownTitles_;
 };
 
 extern TForm1 *Form1;

@@ -7,6 +7,7 @@
 
 #include "OneFolder.h"
 #include "RatioReporter.h"
+#include "ScratchFolder.h"
 
 #include "app/LargePages.h"
 #include "app/StartUp.h"
@@ -35,15 +36,13 @@ constexpr int kFolders = 100;
 
 // localappdata/Zimrel holding `notes` notes in 100 subfolders, or with
 // `nameBytes` all in the notes folder itself with names of that many bytes;
-// made once per size, when a benchmark first needs it, under the temporary
-// folder ($TMPDIR).
+// made once per size, when a benchmark first needs it, in a scratch folder of
+// its own.
 class NotesTree {
 public:
     explicit NotesTree(int notes, int nameBytes = 0)
-        : root_(fs::temp_directory_path()
-                / ("zimrel-bench-tree-" + std::to_string(notes) + "-" + std::to_string(nameBytes)))
+        : root_("tree-" + std::to_string(notes) + "-" + std::to_string(nameBytes))
     {
-        fs::remove_all(root_);
         if (nameBytes > 0) {
             bench::fillOneFolder(notes_(), notes, std::size_t(nameBytes));
             return;
@@ -55,13 +54,12 @@ public:
                 std::ofstream(path / ("notitie " + std::to_string(i) + ".txt")) << "tekst\r\n";
         }
     }
-    ~NotesTree() { fs::remove_all(root_); }
-    std::string localAppData() const { return root_.string(); }
+    std::string localAppData() const { return root_.path().string(); }
     std::string notes() const { return notes_().string(); }
 
 private:
-    fs::path notes_() const { return root_ / "Zimrel"; }
-    fs::path root_;
+    fs::path notes_() const { return root_.path() / "Zimrel"; }
+    bench::ScratchFolder root_;
 };
 
 NotesTree &treeOf(int notes, int nameBytes = 0)

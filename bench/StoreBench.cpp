@@ -6,6 +6,7 @@
 
 #include "OneFolder.h"
 #include "RatioReporter.h"
+#include "ScratchFolder.h"
 
 #include "app/LargePages.h"
 #include "store/NoteReading.h"
@@ -25,22 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A notes folder under the system's temporary folder, removed afterwards.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(const std::string &name)
-        : path_(fs::temp_directory_path() / ("zimrel-bench-" + name))
-    {
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    std::string folder() const { return path_.string() + "/"; }
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using bench::ScratchFolder;
 
 // 200,000 lines of about 100 bytes: a 20 MB note.
 std::string largeNoteText()

@@ -69,10 +69,10 @@ TListBox::TListBox(QWidget *parent)
 
 void TListBox::setItems(const std::vector<std::string> &items)
 {
-    setListItems(std::make_unique<StringItems>(items));
+    takeItems(std::make_unique<StringItems>(items));
 }
 
-void TListBox::setListItems(std::unique_ptr<TListItems> items)
+void TListBox::takeItems(std::unique_ptr<TListItems> items)
 {
     // The new items come with a selection model of their own, so that nothing
     // is selected and there is no keyboard cursor, as after a reset. The old

@@ -75,11 +75,17 @@ public:
     // Replaces every item; afterwards nothing is selected. Raises no Click.
     void setItems(const std::vector<std::string> &items);
     // The same for items of another kind, which the list takes over: for tens
-    // of thousands, without a string of their own each.
-    void setListItems(std::unique_ptr<TListItems> items);
-    // The items the list shows, for a kind of items that can replace its rows
-    // itself (TListItems::replaceRows).
-    TListItems *listItems() const { return items_; }
+    // of thousands, without a string of their own each. Gives them back as
+    // their own kind, so that the caller can have them replace their rows
+    // in place later (TListItems::replaceRows); they live until the list
+    // takes other items, or goes.
+    template <class Items>
+    Items *setListItems(std::unique_ptr<Items> items)
+    {
+        Items *taken = items.get();
+        takeItems(std::move(items));
+        return taken;
+    }
     int Count() const { return items_->size(); }
     // The item's bytes as they were set (empty outside the list).
     std::string Item(int index) const;
@@ -108,6 +114,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    void takeItems(std::unique_ptr<TListItems> items);
     QList<int> selectedRows() const;
     // Runs the list's own handling of a user event and raises Click when the
     // selection changed in it; tells whether it did.

@@ -12,7 +12,8 @@
 # cache. A cache that is there is taken as it is: a second run costs nothing. The
 # build is installed into a temporary folder beside it and renamed into place
 # only when it is whole, so a half-built cache is never taken for a whole one.
-# About 45 processor-minutes: 25 to 30 minutes on two cores.
+# About 45 processor-minutes (25 to 30 minutes on two cores), built on every
+# core (CMAKE_BUILD_PARALLEL_LEVEL, where set, says how many jobs).
 #
 # Only what Zimrel and its tests need: Core, Gui, Widgets, Test, the windows and
 # offscreen platform plugins, with bundled zlib, libpng, freetype, harfbuzz and
@@ -67,7 +68,8 @@ host_cmake_dir="$(qtpaths6 --query QT_INSTALL_LIBS)/cmake"
 # everything the build says goes to the standard error.
 exec 3>&1 1>&2
 
-jobs=${ZIMREL_JOBS:-2}
+# On every core, or as many jobs as CMAKE_BUILD_PARALLEL_LEVEL says.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 mkdir -p "$cache_root"
 work=$(mktemp -d "$cache_root/qt-windows-build.XXXXXX")
 # A failure of any step below stops here with that step's own message above

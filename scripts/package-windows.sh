@@ -6,6 +6,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" build package test
 "$root/scripts/configure-windows.sh"
-cmake --build "$root/build/windows" -j2
-cd "$root/build/windows"
+cd "$root"
+cmake --build --preset windows
+cd build/windows
 cpack

@@ -9,6 +9,7 @@ else
     "$root/scripts/configure.sh" -DZIMREL_TESTS=OFF
 fi
 # Everything the package holds: the program, the compressed manual page and changelog.
-cmake --build "$root/build" -j2 --target zimrel zimrel_manual zimrel_package_changelog
-cd "$root/build"
+cd "$root"
+cmake --build --preset native --target zimrel zimrel_manual zimrel_package_changelog
+cd build
 cpack -G DEB

@@ -10,5 +10,5 @@ if [ -f "$root/build/CMakeCache.txt" ]; then
 else
     "$root/scripts/configure.sh" -DZIMREL_TESTS=OFF
 fi
-cmake --build "$root/build" -j2 --target zimrel
+(cd "$root" && cmake --build --preset native --target zimrel)
 exec "$root/build/zimrel"

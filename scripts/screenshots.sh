@@ -8,7 +8,7 @@ docs="$root/docs"
 
 if [ -z "${ZIMREL_SCREENSHOT_DISPLAY:-}" ]; then
     [ -f "$root/build/build.ninja" ] || "$root/scripts/configure.sh"
-    cmake --build "$root/build" -j2 --target zimrel
+    (cd "$root" && cmake --build --preset native --target zimrel)
     # xvfb-run picks a free display and waits until the server is up.
     exec xvfb-run --auto-servernum --server-args="-screen 0 800x640x24" \
         env ZIMREL_SCREENSHOT_DISPLAY=1 sh "$0"

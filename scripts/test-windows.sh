@@ -8,13 +8,17 @@
 # how many store cases ran on both backends (when the native build in build/
 # has its store tests) and which cases Wine could not decide. The checks of the
 # host rather than of a build (label host) are the native part's.
+#
+# On every core: CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL, where
+# set, say how many jobs build and test instead.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
 build="$root/build/windows"
 
 # Part of the test command: warnings are errors here.
-"$root/scripts/configure-windows.sh" -DZIMREL_TESTS=ON -DZIMREL_WERROR=ON
-cmake --build "$build" -j2
+sh scripts/configure-windows.sh -DZIMREL_TESTS=ON -DZIMREL_WERROR=ON
+cmake --build --preset windows
 
 # Under a virtual X server of its own, on the first free display, with one
 # persistent Wine server started there, in the prefix that the tests' runner
@@ -37,7 +41,7 @@ results() {
 }
 
 status=0
-under_x ctest --test-dir "$build" --output-on-failure -j2 -LE '^host$' \
+under_x ctest --preset windows -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" \
     --output-junit "$build/results.xml" || status=$?
 # When every failed case is one that Wine did not start at all, they never ran,
 # and they run once more. When any case ran and failed, nothing runs again.
@@ -46,7 +50,7 @@ if [ "$status" -ne 0 ]; then
     if [ -n "$unstarted" ]; then
         echo "Wine did not start these cases; running them once more: $unstarted"
         status=0
-        under_x ctest --test-dir "$build" --output-on-failure -R "$unstarted" || status=$?
+        under_x ctest --preset windows -R "$unstarted" || status=$?
     fi
 fi
 

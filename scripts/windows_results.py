@@ -4,16 +4,20 @@
         prints a ctest -R pattern of the failed cases that Wine never started, when
         every failed case is such a case; prints nothing otherwise.
     windows_results.py summary WINDOWS_BUILD NATIVE_BUILD
-        prints how many store cases ran on both backends, and every case skipped on
-        Windows or under Wine with its reason.
+        prints how many store cases ran on both backends, every case skipped on
+        Windows or under Wine with its reason, and what Wine cannot show at all,
+        as docs/saving.md lists it where it argues it on paper.
 """
 
 import glob
 import json
+import os
 import re
 import subprocess
 import sys
 import xml.etree.ElementTree as tree
+
+import skipped_cases
 
 
 def failed_cases(results):
@@ -73,23 +77,37 @@ def shared_store_cases(windows, native):
             f" Windows only: {len(on_windows - on_posix) + len(windows_only)})")
 
 
-def skipped_cases(windows):
-    """Every case skipped on Windows or under Wine, as "name: reason"."""
-    skipped = []
-    # A GoogleTest case is a ctest case of its own.
-    for case in tree.parse(f"{windows}/results.xml").getroot().iter("testcase"):
-        if case.get("status") == "notrun" or case.find("skipped") is not None:
-            lines = (case.findtext("system-out") or "").splitlines()
-            reason = next((lines[i + 1] for i, line in enumerate(lines[:-1])
-                           if line.endswith(": Skipped")), "(no reason given)")
-            skipped.append(f"{case.get('name')}: {reason}")
-    # A Qt Test program reports "SKIP   : tst_x::case() reason" for each of its
-    # skipped cases, in its report file (ctest keeps only the start of the output).
-    for report in sorted(glob.glob(f"{windows}/tests/**/tst_*.txt", recursive=True)):
-        with open(report, encoding="utf-8", errors="replace") as lines:
-            skipped += [line[len("SKIP   : "):].rstrip() for line in lines
-                        if line.startswith("SKIP   : ")]
-    return skipped
+def skipped_on_windows(windows):
+    """Every case skipped on Windows or under Wine, as "name: reason". The Qt Test
+    programs' reports are files of their own (ctest keeps only the start of the
+    output)."""
+    reports = sorted(glob.glob(f"{windows}/tests/**/tst_*.txt", recursive=True))
+    return skipped_cases.skipped_cases(f"{windows}/results.xml", reports)
+
+
+# Where the Windows protocol and names are argued, for what Wine cannot show.
+SAVING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "docs", "saving.md")
+
+
+def shown_on_paper(saving=SAVING):
+    """The items of docs/saving.md's "What Wine cannot show", as "what: where"."""
+    items = []
+    inside = False
+    with open(saving, encoding="utf-8") as lines:
+        for line in lines:
+            if line.startswith("#"):
+                inside = line.strip() == "### What Wine cannot show"
+            elif inside and line.startswith("- "):
+                items.append(line[2:].strip())
+            elif inside and items and line.startswith("  "):
+                items[-1] += " " + line.strip()
+    named = []
+    for item in items:
+        what = re.match(r"\*\*(.+?)\*\*", item)
+        where = re.search(r"see ([^.;]+)\.", item)
+        named.append((what.group(1) if what else item)
+                     + (f": docs/saving.md, {where.group(1)}" if where else ""))
+    return named
 
 
 def main():
@@ -101,8 +119,10 @@ def main():
     elif command == "summary":
         windows, native = arguments
         print(shared_store_cases(windows, native))
-        print("Cases skipped on Windows or under Wine, with the reason:")
-        for line in skipped_cases(windows) or ["none"]:
+        skipped_cases.print_summary("Cases skipped on Windows or under Wine, with the reason",
+                                    skipped_on_windows(windows))
+        print("Not shown under Wine, argued on paper instead:")
+        for line in shown_on_paper() or ["(docs/saving.md lists nothing)"]:
             print(f"  {line}")
     else:
         sys.exit(f"unknown command {command!r}: unstarted or summary")

@@ -33,7 +33,7 @@ void FolderWalk::visit(const std::string &path, const std::string &titlePrefix, 
         return;
     if (!visited_.insert(id).second)
         return;
-    for (const std::size_t index : buffers_.listing.addFolder(entries, titlePrefix)) {
+    for (const std::size_t index : buffers_.listing.addFolder(entries, titlePrefix, path)) {
         const std::string_view name = entries.name(index);
         visit(path + std::string(name) + os::kSeparator, titlePrefix + std::string(name) + '\\',
               depth + 1);

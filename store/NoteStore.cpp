@@ -9,6 +9,7 @@
 #include "store/core/LineSplitter.h"
 #include "store/core/NoteCost.h"
 #include "store/core/NoteNames.h"
+#include "store/os/ErrorTable.h"
 #include "store/os/Os.h"
 
 #include <algorithm>
@@ -36,9 +37,19 @@ bool isVariable(std::string_view entry, std::string_view name)
     });
 }
 
-void requireValidTitle(std::string_view title)
+// A title the name rules refuse (core/NoteNames.h), before any call: a name
+// the system reserves gets the system's own code for an invalid name.
+void requireValidTitle(const std::string &folder, std::string_view title)
 {
-    if (!core::isValidTitle(title, os::kNameRules))
+    switch (core::titleFault(title, os::kNameRules)) {
+    case core::TitleFault::None:
+        break;
+    case core::TitleFault::Reserved:
+        throw EInOutError(os::runTimeErrorCode(os::windows::kInvalidName));
+    case core::TitleFault::Unlisted:
+        throw EInOutError(IoError::InvalidFilename);
+    }
+    if (!core::fitsPath(folder, title, os::kNameRules))
         throw EInOutError(IoError::InvalidFilename);
 }
 
@@ -47,7 +58,7 @@ void requireValidTitle(std::string_view title)
 // as it does on Windows; the exact name wins when both exist, else the first
 // variant in listing order. The seven variants are looked up by name: reading
 // the folder instead would cost every save of a new note a whole listing of it.
-std::string resolveNoteFile(const std::string &folder, std::string_view title)
+std::string findNoteFile(const std::string &folder, std::string_view title)
 {
     std::string path = core::notePath(folder, title, os::kNameRules);
     if (os::entryExists(path) || core::fileNameStart(path, os::kNameRules) == 0)
@@ -68,6 +79,17 @@ std::string resolveNoteFile(const std::string &folder, std::string_view title)
         if (os::entryExists(variant) && !os::leadsToFolder(variant))
             return std::move(variant);
     }
+    return path;
+}
+
+// The note file of a title whose names are the ones the listing shows it
+// under (os::isListedPath): a short name or a folder the listing skips would
+// open, replace or delete a note that is listed under another title, or none.
+std::string resolveNoteFile(const std::string &folder, std::string_view title)
+{
+    std::string path = findNoteFile(folder, title);
+    if (!os::isListedPath(path, folder.size()))
+        throw EInOutError(IoError::InvalidFilename);
     return path;
 }
 
@@ -188,7 +210,7 @@ void readNote(const std::string &folder, const std::string &title, const LineSin
     // What the caller's own sink throws is the caller's and passes unchanged.
     bool inSink = false;
     try {
-        requireValidTitle(title);
+        requireValidTitle(folder, title);
         // Weighed before each line is handed over: a note too heavy to open is
         // refused before its first line past the limit.
         core::NoteCost cost;
@@ -284,7 +306,7 @@ std::string WriteNoteFile(const std::string &folder, const std::string &title,
                           std::string_view text, NoteStamp &loaded, std::string_view label)
 {
     return asStoreError([&] {
-        requireValidTitle(title);
+        requireValidTitle(folder, title);
         createNotesFolder(folder);
         const std::array<std::string_view, 2> parts = fileParts(text);
         const LoadedVersion version = StampAccess::versionOf(loaded);
@@ -316,7 +338,7 @@ void WriteNoteFile(const std::string &folder, const std::string &title, std::str
                    KeepingNothing)
 {
     asStoreError([&] {
-        requireValidTitle(title);
+        requireValidTitle(folder, title);
         createNotesFolder(folder);
         SaveOutcome outcome;
         saveNote(resolveNoteFile(folder, title), fileParts(text), nullptr, KeptNaming{}, outcome);
@@ -327,7 +349,7 @@ std::string DeleteNoteFile(const std::string &folder, const std::string &title,
                            const NoteStamp &loaded, std::string_view label)
 {
     return asStoreError([&] {
-        requireValidTitle(title);
+        requireValidTitle(folder, title);
         const KeptNaming naming{title, std::string(label), localTimeText()};
         const int kept =
             deleteNote(resolveNoteFile(folder, title), StampAccess::versionOf(loaded), naming);

@@ -15,8 +15,12 @@
 //
 // Read, write and delete refuse with EInOutError InvalidFilename a title that
 // could reach outside the folder or a file that the listing would not show
-// under that very title (core/NoteNames.h says which): so every note a save
-// accepts is listed afterwards, and its listed title reads it back.
+// under that very title (core/NoteNames.h says which; on Windows also a short
+// 8.3 name and a folder the listing skips, os::isListedPath), or whose path is
+// longer than the platform takes; a title with a name the system reserves
+// (Windows: CON, a colon, a question mark) with the system's code for an
+// invalid name (123). So every note a save accepts is listed afterwards, its
+// listed title reads it back, and no other title reaches it.
 //
 // Nothing but EInOutError leaves these operations (store/EInOutError.h gives
 // the codes): memory running out is NotEnoughMemory too. The exceptions of a
@@ -123,8 +127,8 @@ void WriteNoteFile(const std::string &folder, const std::string &title, std::str
 // wrote since is kept as WriteNoteFile keeps it, and its title returned (empty
 // when nothing was kept). A failure of the deletion itself is ignored, and a
 // read-only note stays; where another program's version cannot be kept, the
-// note stays too. Throws EInOutError (InvalidFilename) only for a refused
-// title.
+// note stays too. Throws EInOutError only for a refused title, as a read of it
+// would.
 std::string DeleteNoteFile(const std::string &folder, const std::string &title,
                            const NoteStamp &loaded, std::string_view label);
 

@@ -3,8 +3,6 @@
 #include "store/core/NoteNames.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -23,13 +21,21 @@ bool isAddressable(std::string_view name)
 
 } // namespace
 
-void NoteListing::pickEntries(const FolderEntries &entries, const std::string &titlePrefix)
+void NoteListing::pickEntries(const FolderEntries &entries, const std::string &titlePrefix,
+                              std::string_view path)
 {
+    // How long a name may be, where the rules bound a path: counted once per
+    // folder.
+    const std::size_t nameUnits =
+        rules_.maxPathUnits == 0
+            ? SIZE_MAX
+            : rules_.maxPathUnits - std::min(utf16Units(path), rules_.maxPathUnits);
     // In the order the folder hands the entries over, which is the order of
     // their names in memory: a folder of 200,000 long names is far larger
     // than any cache, and the listing order is another order altogether.
     picked_.clear();
     reserveLarge(picked_, entries.size(), hint_);
+    kinds_.resize(entries.size());
     // Only needed for a name whose extension is not written ".txt": most
     // folders hold none.
     std::set<std::string_view> names;
@@ -46,7 +52,8 @@ void NoteListing::pickEntries(const FolderEntries &entries, const std::string &t
             if (!hasNoteExtension(name))
                 continue;
             const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
-            if (!isValidTitleIn(titlePrefix, stem, rules_))
+            if (!isValidTitleIn(titlePrefix, stem, rules_)
+                || (nameUnits != SIZE_MAX && utf16Units(name) > nameUnits))
                 continue;
             kind = Kind::Note;
             if (name.substr(stem.size()) != kNoteExtension) {
@@ -63,66 +70,8 @@ void NoteListing::pickEntries(const FolderEntries &entries, const std::string &t
                 kind = Kind::CaseVariant;
             }
         }
-        picked_.push_back({0, static_cast<std::uint32_t>(index), kind});
-    }
-}
-
-// The picked entries in listing order (listsBefore). Their names often share a
-// long start ("notitie 1", "notitie 2"): each gets a key from the bytes after
-// the start they all share, and most pairs are told apart by their keys alone.
-void NoteListing::sortPicked(const FolderEntries &entries)
-{
-    const std::string_view front =
-        picked_.empty() ? std::string_view() : entries.name(picked_.front().index);
-    std::size_t shared = front.size();
-    for (const Picked &entry : picked_)
-        shared = foldedCommonLength(front.substr(0, shared), entries.name(entry.index));
-    for (Picked &entry : picked_)
-        entry.key = listingKey(entries.name(entry.index), shared);
-    const auto byName = [&entries](const Picked &a, const Picked &b) {
-        return listsBefore(entries.name(a.index), entries.name(b.index));
-    };
-    if (picked_.size() < kFewForKeySort) {
-        std::sort(picked_.begin(), picked_.end(), [&byName](const Picked &a, const Picked &b) {
-            return a.key != b.key ? a.key < b.key : byName(a, b);
-        });
-        return;
-    }
-    sortByKeys();
-    // Names with equal keys, by the names themselves.
-    for (auto run = picked_.begin(); run != picked_.end();) {
-        const auto end = std::find_if(run + 1, picked_.end(),
-                                      [&](const Picked &entry) { return entry.key != run->key; });
-        std::sort(run, end, byName);
-        run = end;
-    }
-}
-
-void NoteListing::sortByKeys()
-{
-    // One byte of the keys per pass, from the lowest, each pass keeping the
-    // order of the one before among equal bytes; a byte that every key has
-    // alike needs no pass. A comparing sort takes log n steps for each entry,
-    // a mispredicted branch among them: this takes at most eight.
-    constexpr int kBytes = sizeof(std::uint64_t);
-    std::array<std::array<std::size_t, 256>, kBytes> counts{};
-    for (const Picked &entry : picked_) {
-        for (int byte = 0; byte < kBytes; ++byte)
-            ++counts[byte][(entry.key >> (8 * byte)) & 0xFF];
-    }
-    sorting_.clear();
-    reserveLarge(sorting_, picked_.size(), hint_);
-    sorting_.resize(picked_.size());
-    for (int byte = 0; byte < kBytes; ++byte) {
-        std::array<std::size_t, 256> &next = counts[byte];
-        if (next[(picked_.front().key >> (8 * byte)) & 0xFF] == picked_.size())
-            continue;
-        // Where the entries of each byte value start.
-        for (std::size_t at = 0; std::size_t & count : next)
-            at += std::exchange(count, at);
-        for (const Picked &entry : picked_)
-            sorting_[next[(entry.key >> (8 * byte)) & 0xFF]++] = entry;
-        picked_.swap(sorting_);
+        picked_.push_back(static_cast<std::uint32_t>(index));
+        kinds_[index] = kind;
     }
 }
 
@@ -194,15 +143,16 @@ bool NoteListing::entersFolder(std::string_view titlePrefix) const
 }
 
 std::vector<std::size_t> NoteListing::addFolder(const FolderEntries &entries,
-                                                const std::string &titlePrefix)
+                                                const std::string &titlePrefix,
+                                                std::string_view path)
 {
-    pickEntries(entries, titlePrefix);
-    sortPicked(entries);
+    pickEntries(entries, titlePrefix, path);
+    sort_.sort(picked_, entries);
     addNotes(entries, titlePrefix);
     std::vector<std::size_t> subfolders;
-    for (const Picked &entry : picked_) {
-        if (entry.kind == Kind::Subfolder)
-            subfolders.push_back(entry.index);
+    for (const std::uint32_t index : picked_) {
+        if (kinds_[index] == Kind::Subfolder)
+            subfolders.push_back(index);
     }
     return subfolders;
 }
@@ -213,13 +163,14 @@ void NoteListing::addNotes(const FolderEntries &entries, const std::string &titl
     std::set<std::string_view> variantStems;
     std::size_t titles = 0;
     std::size_t bytes = 0;
-    for (Picked &entry : picked_) {
-        if (entry.kind == Kind::Subfolder)
+    for (const std::uint32_t index : picked_) {
+        Kind &kind = kinds_[index];
+        if (kind == Kind::Subfolder)
             continue;
-        const std::string_view name = entries.name(entry.index);
+        const std::string_view name = entries.name(index);
         const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
-        if (entry.kind == Kind::CaseVariant && !variantStems.insert(stem).second) {
-            entry.kind = Kind::LaterCaseVariant;
+        if (kind == Kind::CaseVariant && !variantStems.insert(stem).second) {
+            kind = Kind::LaterCaseVariant;
             continue;
         }
         ++titles;
@@ -228,15 +179,14 @@ void NoteListing::addNotes(const FolderEntries &entries, const std::string &titl
     // Room made once, exactly, for the notes picked.
     makeRoom(titles, bytes);
     // The names are read in listing order, which jumps about in memory: each
-    // is asked for well before it is copied, so that many are on their way at
-    // once rather than one after the other.
+    // is asked for well before it is copied.
     constexpr std::size_t kAhead = 16;
     for (std::size_t at = 0; at < picked_.size(); ++at) {
         if (at + kAhead < picked_.size())
-            __builtin_prefetch(entries.name(picked_[at + kAhead].index).data());
-        const Picked &entry = picked_[at];
-        if (entry.kind == Kind::Note || entry.kind == Kind::CaseVariant) {
-            const std::string_view name = entries.name(entry.index);
+            prefetchName(entries, picked_[at + kAhead]);
+        const std::uint32_t index = picked_[at];
+        if (kinds_[index] == Kind::Note || kinds_[index] == Kind::CaseVariant) {
+            const std::string_view name = entries.name(index);
             addTitle(titlePrefix, name.substr(0, name.size() - kNoteExtension.size()));
         }
     }

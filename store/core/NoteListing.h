@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/core/FastListing.h"
 #include "store/core/FolderEntries.h"
 #include "store/core/LargeBuffers.h"
 #include "store/core/NameRules.h"
@@ -20,7 +21,7 @@ namespace store::core {
 class NoteListing {
 public:
     // `hint` is told of every large buffer before it is first written.
-    NoteListing(const NameRules &rules, PageHint hint) : rules_(rules), hint_(hint) {}
+    NoteListing(const NameRules &rules, PageHint hint) : rules_(rules), hint_(hint), sort_(hint) {}
 
     // Whether the walk enters a folder whose titles start with `titlePrefix`
     // (folder names each followed by a backslash): not one that no title can
@@ -28,10 +29,12 @@ public:
     bool entersFolder(std::string_view titlePrefix) const;
 
     // Adds the notes of one folder, read as `entries`, whose titles start with
-    // `titlePrefix`; returns the subfolders to walk next, as indexes into
-    // `entries`, in order.
-    std::vector<std::size_t> addFolder(const FolderEntries &entries,
-                                       const std::string &titlePrefix);
+    // `titlePrefix` and whose files lie in `path` (the folder's path, ending in
+    // a separator); returns the subfolders to walk next, as indexes into
+    // `entries`, in order. A note is listed only where its title opens it: the
+    // name rules hold for it, and its path fits their bound.
+    std::vector<std::size_t> addFolder(const FolderEntries &entries, const std::string &titlePrefix,
+                                       std::string_view path);
 
     // The titles' bytes one after another in `bytes`, and in `ends` where each
     // ends, in list order; the listing is empty afterwards.
@@ -53,21 +56,11 @@ private:
         // opens the first.
         LaterCaseVariant,
     };
-    struct Picked {
-        std::uint64_t key;
-        std::uint32_t index;
-        Kind kind;
-    };
 
     // The entries of one folder that are notes or subfolders to enter, into
-    // picked_.
-    void pickEntries(const FolderEntries &entries, const std::string &titlePrefix);
-    // Puts picked_ in listing order.
-    void sortPicked(const FolderEntries &entries);
-    // Puts picked_ in the order of their keys, equal keys as they were.
-    void sortByKeys();
-    // Below this many entries a comparing sort is quicker.
-    static constexpr std::size_t kFewForKeySort = 256;
+    // picked_, each with its kind in kinds_.
+    void pickEntries(const FolderEntries &entries, const std::string &titlePrefix,
+                     std::string_view path);
     void addNotes(const FolderEntries &entries, const std::string &titlePrefix);
 
     // Room in front for `titles` more titles of `bytes` together.
@@ -86,9 +79,11 @@ private:
     std::size_t foundUsed_ = 0;
     std::vector<std::size_t> usedAfter_;
     // Kept from folder to folder and from walk to walk, so that their room is
-    // made once.
-    std::vector<Picked> picked_;
-    std::vector<Picked> sorting_;
+    // made once. picked_ holds indexes into the folder's entries; kinds_ the
+    // kind of each entry picked, by its index.
+    std::vector<std::uint32_t> picked_;
+    std::vector<Kind> kinds_;
+    FastListingSort sort_;
 };
 
 } // namespace store::core

@@ -1,8 +1,9 @@
 #include "store/core/NoteNames.h"
 
+#include "store/core/FastListing.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace store::core {
 
@@ -30,82 +31,92 @@ bool isAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool isDigitOrSuperscript(std::string_view rest)
+{
+    // 0 to 9, or a superscript 1, 2 or 3 (U+00B9, U+00B2, U+00B3).
+    if (rest.size() == 1)
+        return rest[0] >= '0' && rest[0] <= '9';
+    return rest.size() == 2 && rest[0] == '\xc2'
+           && (rest[1] == '\xb9' || rest[1] == '\xb2' || rest[1] == '\xb3');
+}
+
+// A device name as Windows reads it: what counts is the part before the first
+// dot, without trailing blanks (nul.txt, "lpt1 .txt", Com1.old.txt). Reading
+// one would wait for the console, writing would go nowhere.
+bool isDeviceName(std::string_view name)
+{
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (equalIgnoringCase(name, device))
+            return true;
+    }
+    // COM0 to COM9 and LPT0 to LPT9, also with a superscript digit.
+    return name.size() >= 4
+           && (equalIgnoringCase(name.substr(0, 3), "COM")
+               || equalIgnoringCase(name.substr(0, 3), "LPT"))
+           && isDigitOrSuperscript(name.substr(3));
+}
+
+// A name that the system reads as something else than its file, or refuses:
+// a device, a colon (a:b.txt is the stream b.txt of the file a, which no
+// listing shows), and the characters that no Windows name may hold.
+bool isReservedName(std::string_view name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '<' || c == '>' || c == ':' || c == '"'
+            || c == '|' || c == '?' || c == '*')
+            return true;
+    }
+    return isDeviceName(name);
+}
+
 // One name of a title, between separators. `last` is the file's own name,
 // the others are folders.
-bool isPlainName(std::string_view name, bool first, bool last, const NameRules &rules)
+TitleFault nameFault(std::string_view name, bool first, bool last, const NameRules &rules)
 {
     // Empty (a leading, trailing or doubled separator) and "." would be
     // dropped by the system, so that the title names a file that is listed
     // under another title; ".." leaves the folder.
     if (name.empty() || name == "." || name == "..")
-        return false;
+        return TitleFault::Unlisted;
     // A drive letter makes the path absolute, or relative to a drive's own
     // current folder on Windows.
     if (first && name.size() >= 2 && isAsciiLetter(name[0]) && name[1] == ':')
-        return false;
+        return TitleFault::Unlisted;
     // A folder's name that the system shortens leads to another folder.
     if (!last && rules.trailingDotsDropped && (name.back() == '.' || name.back() == ' '))
-        return false;
+        return TitleFault::Unlisted;
     // The listing never enters a hidden folder.
     if (!last && rules.dotFoldersHidden && name.front() == '.')
-        return false;
-    return true;
-}
-
-// Whether `name` holds a separator or a NUL byte. A big folder's names are
-// many, and some long: eight bytes are looked at at once.
-bool hasSeparatorOrNul(std::string_view name)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    // Exactly when some byte of `word` is zero.
-    const auto hasZeroByte = [](std::uint64_t word) {
-        return ((word - ones) & ~word & (0x80 * ones)) != 0;
-    };
-    std::size_t i = 0;
-    for (std::uint64_t word = 0; i + 8 <= name.size(); i += 8) {
-        std::memcpy(&word, name.data() + i, 8);
-        if (hasZeroByte(word) || hasZeroByte(word ^ ('\\' * ones))
-            || hasZeroByte(word ^ ('/' * ones)))
-            return true;
-    }
-    for (; i < name.size(); ++i) {
-        if (isSeparator(name[i]) || name[i] == '\0')
-            return true;
-    }
-    return false;
-}
-
-// How many of the first `common` bytes of two names are equal, counted in
-// whole eight-byte words. Names in one folder often share a long start
-// ("notitie 1", "notitie 2"), which this skips eight bytes at a time.
-std::size_t equalWordsLength(std::string_view a, std::string_view b, std::size_t common)
-{
-    std::size_t i = 0;
-    for (std::uint64_t x = 0, y = 0; i + 8 <= common; i += 8) {
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
-        if (x != y)
-            break;
-    }
-    return i;
+        return TitleFault::Unlisted;
+    if (rules.reservedNames && isReservedName(name))
+        return TitleFault::Reserved;
+    return TitleFault::None;
 }
 
 } // namespace
 
-bool isValidTitle(std::string_view title, const NameRules &rules)
+TitleFault titleFault(std::string_view title, const NameRules &rules)
 {
     if (title.empty() || title.find('\0') != std::string_view::npos)
-        return false;
+        return TitleFault::Unlisted;
+    // A name that the listing would not show outweighs a reserved one.
+    TitleFault fault = TitleFault::None;
     bool first = true;
     for (;;) {
         std::size_t end = 0;
         while (end < title.size() && !isSeparator(title[end]))
             ++end;
         const bool last = end == title.size();
-        if (!isPlainName(title.substr(0, end), first, last, rules))
-            return false;
+        const TitleFault here = nameFault(title.substr(0, end), first, last, rules);
+        if (here == TitleFault::Unlisted)
+            return here;
+        if (here != TitleFault::None)
+            fault = here;
         if (last)
-            return true;
+            return fault;
         title.remove_prefix(end + 1);
         first = false;
     }
@@ -121,7 +132,47 @@ bool isValidTitleIn(std::string_view folders, std::string_view name, const NameR
 {
     if (hasSeparatorOrNul(name))
         return isValidTitle(std::string(folders) + std::string(name), rules);
-    return isPlainName(name, folders.empty(), true, rules);
+    return nameFault(name, folders.empty(), true, rules) == TitleFault::None;
+}
+
+std::size_t utf16Units(std::string_view utf8)
+{
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Every byte but a continuation byte starts a unit; a four-byte
+        // character takes a second one.
+        units += (byte & 0xC0) != 0x80 ? 1 : 0;
+        units += byte >= 0xF0 ? 1 : 0;
+    }
+    return units;
+}
+
+bool fitsPath(std::string_view folder, std::string_view title, const NameRules &rules)
+{
+    return rules.maxPathUnits == 0
+           || utf16Units(folder) + utf16Units(title) + kNoteExtension.size() <= rules.maxPathUnits;
+}
+
+bool hasNoReservedName(std::string_view path, const NameRules &rules)
+{
+    if (!rules.reservedNames)
+        return true;
+    // The "\\?\" or "\\.\" before a path and a drive's colon are no names.
+    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1])
+        && (path[2] == '?' || path[2] == '.') && isSeparator(path[3]))
+        path.remove_prefix(4);
+    if (path.size() >= 2 && isAsciiLetter(path[0]) && path[1] == ':')
+        path.remove_prefix(2);
+    while (!path.empty()) {
+        std::size_t end = 0;
+        while (end < path.size() && !isSeparator(path[end]))
+            ++end;
+        if (isReservedName(path.substr(0, end)))
+            return false;
+        path.remove_prefix(end < path.size() ? end + 1 : end);
+    }
+    return true;
 }
 
 std::string notePath(const std::string &folder, std::string_view title, const NameRules &rules)
@@ -143,61 +194,24 @@ bool hasNoteExtension(std::string_view name)
 
 bool listsBefore(std::string_view a, std::string_view b)
 {
-    // One pass: equal bytes are equal in any case, so only a differing byte
-    // needs folding. The first byte that differs only in case decides a tie.
     const std::size_t common = std::min(a.size(), b.size());
-    std::size_t i = equalWordsLength(a, b, common);
-    int tie = 0;
-    for (; i < common; ++i) {
-        const char x = a[i];
-        const char y = b[i];
-        if (x == y)
-            continue;
-        const auto foldedX = static_cast<unsigned char>(upper(x));
-        const auto foldedY = static_cast<unsigned char>(upper(y));
-        if (foldedX != foldedY)
-            return foldedX < foldedY;
-        if (tie == 0)
-            tie = static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(upper(a[i]));
+        const auto y = static_cast<unsigned char>(upper(b[i]));
+        if (x != y)
+            return x < y;
     }
     if (a.size() != b.size())
         return a.size() < b.size();
-    return tie < 0;
+    // Equal but for the case of a to z: the bytes, as unsigned numbers.
+    return a < b;
 }
 
-std::size_t foldedCommonLength(std::string_view a, std::string_view b)
+void sortForListing(std::vector<std::uint32_t> &order, const FolderEntries &entries)
 {
-    const std::size_t common = std::min(a.size(), b.size());
-    std::size_t i = equalWordsLength(a, b, common);
-    while (i < common && upper(a[i]) == upper(b[i]))
-        ++i;
-    return i;
-}
-
-std::uint64_t listingKey(std::string_view name, std::size_t from)
-{
-    std::uint64_t key = 0;
-    if (from + 8 <= name.size()) {
-        // Eight bytes at once, in upper case: a byte from 'a' to 'z' loses 0x20.
-        std::uint64_t bytes = 0;
-        std::memcpy(&bytes, name.data() + from, 8);
-        constexpr std::uint64_t ones = 0x0101010101010101;
-        const std::uint64_t low7 = bytes & (0x7F * ones);
-        const std::uint64_t fromA = low7 + (0x80 - 'a') * ones;
-        const std::uint64_t pastZ = low7 + (0x80 - 'z' - 1) * ones;
-        const std::uint64_t lower = fromA & ~pastZ & ~bytes & (0x80 * ones);
-        bytes -= lower >> 2;
-        unsigned char upperBytes[8];
-        std::memcpy(upperBytes, &bytes, 8);
-        for (unsigned char byte : upperBytes)
-            key = key << 8 | byte;
-        return key;
-    }
-    // Past the end of the name the key holds zero bytes, below any byte of a
-    // longer name.
-    for (std::size_t i = from; i < from + 8; ++i)
-        key = key << 8 | (i < name.size() ? static_cast<unsigned char>(upper(name[i])) : 0u);
-    return key;
+    std::sort(order.begin(), order.end(), [&entries](std::uint32_t a, std::uint32_t b) {
+        return listsBefore(entries.name(a), entries.name(b));
+    });
 }
 
 std::size_t fileNameStart(std::string_view path, const NameRules &rules)

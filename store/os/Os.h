@@ -62,9 +62,10 @@ void preferLargePages(void *data, std::size_t bytes) noexcept;
 #endif
 
 // Identity of a file or folder on its volume: device and inode on POSIX,
-// volume serial number and file id on Windows. Two paths that reach the same
-// folder through links give equal ids; the listing uses this to walk each
-// folder once.
+// volume serial number and file id on Windows (for a folder FILE_ID_INFO's 128
+// bits, which unlike the 64-bit index are unique on ReFS too). Two paths that
+// reach the same folder through links give equal ids; the listing uses this
+// to walk each folder once.
 struct FileId {
     std::uint64_t volume = 0;
     std::uint64_t fileHigh = 0;
@@ -84,6 +85,24 @@ using core::FolderEntries;
 // (except std::bad_alloc); an error in the middle of the enumeration ends it
 // with what was read so far.
 bool listFolder(const std::string &path, FileId &id, FolderEntries &entries);
+
+// Whether every name of `path` past its first `from` bytes (the notes folder)
+// is, where it exists, the name that the listing meets it under: the entry's
+// own name in any letter case, not a second name that opens it too (Windows:
+// the short name PLAN~MWT.TXT of "Planning notes long.txt"), and for a folder
+// on the way, one that the listing enters (Windows: neither hidden nor system,
+// which under Wine a folder starting with a dot is). Names that are not there
+// pass: nothing is listed under them yet. POSIX has no second names, and the
+// title rules refuse its hidden folders already (core/NoteNames.h). Never
+// throws (except std::bad_alloc).
+#ifdef _WIN32
+bool isListedPath(const std::string &path, std::size_t from);
+#else
+inline bool isListedPath(const std::string &, std::size_t)
+{
+    return true;
+}
+#endif
 
 // Whether anything (file, folder, or a link, dangling or not) exists at `path`
 // under exactly that name as the file system matches names. On a file system

@@ -241,9 +241,9 @@ Entry NoteFolder::look(const std::string &name) const
         throwWindowsError(error); // a missing folder, a name Windows refuses
     }
     Entry entry;
-    entry.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::Link
-                 : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0   ? EntryKind::Folder
-                                                                  : EntryKind::PlainFile;
+    entry.kind = isLinkEntry(path, attributes)                   ? EntryKind::Link
+                 : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
+                                                                : EntryKind::PlainFile;
     entry.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     Win32Handle file(
         CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -435,7 +435,7 @@ std::string finalTarget(const std::string &path)
 {
     const std::wstring note = widePathOrThrow(path);
     const DWORD attributes = GetFileAttributesW(note.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    if (attributes == INVALID_FILE_ATTRIBUTES || !isLinkEntry(note, attributes))
         return path;
     std::optional<std::string> target = toUtf8(finalPathOf(note));
     if (!target)

@@ -1,82 +1,56 @@
-#include "store/os/Win32Names.h"
+// The names by which Windows reaches a file beside the one the listing shows.
+#include "store/os/Os.h"
 
-#include <array>
-#include <cwctype>
+#include "store/os/Win32Paths.h"
+#include "store/os/Win32Text.h"
+
+#include <windows.h>
+
+#include <optional>
 
 namespace store::os {
 
 namespace {
 
-bool isSeparator(wchar_t c)
+// Whether `name` is the entry's name as the listing reads it (FindFirstFileW's
+// cFileName, the long name), in any letter case, as NTFS compares names.
+bool isOwnName(std::wstring_view name, const WIN32_FIND_DATAW &entry)
 {
-    return c == L'\\' || c == L'/';
-}
-
-bool isDriveLetter(wchar_t c)
-{
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-}
-
-// Length of the prefix that may hold a colon: "X:", "\\?\X:", "\\.\X:".
-std::size_t prefixLength(std::wstring_view path)
-{
-    if (path.size() >= 2 && isDriveLetter(path[0]) && path[1] == L':')
-        return 2;
-    if (path.size() >= 6 && isSeparator(path[0]) && isSeparator(path[1])
-        && (path[2] == L'?' || path[2] == L'.') && isSeparator(path[3]) && isDriveLetter(path[4])
-        && path[5] == L':')
-        return 6;
-    return 0;
-}
-
-bool equalsIgnoringCase(std::wstring_view a, std::wstring_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::towupper(a[i]) != std::towupper(b[i]))
-            return false;
-    }
-    return true;
-}
-
-bool isDeviceName(std::wstring_view name)
-{
-    // What counts is the part before the first dot, without trailing spaces.
-    name = name.substr(0, name.find(L'.'));
-    while (!name.empty() && name.back() == L' ')
-        name.remove_suffix(1);
-
-    static constexpr std::array<std::wstring_view, 6> fixed = {L"CON", L"PRN",    L"AUX",
-                                                               L"NUL", L"CONIN$", L"CONOUT$"};
-    for (std::wstring_view device : fixed) {
-        if (equalsIgnoringCase(name, device))
-            return true;
-    }
-    // COM0 to COM9 and LPT0 to LPT9, also with a superscript 1, 2 or 3.
-    if (name.size() == 4
-        && (equalsIgnoringCase(name.substr(0, 3), L"COM")
-            || equalsIgnoringCase(name.substr(0, 3), L"LPT"))) {
-        const wchar_t digit = name[3];
-        return (digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2'
-               || digit == L'\u00b3';
-    }
-    return false;
+    return CompareStringOrdinal(name.data(), static_cast<int>(name.size()), entry.cFileName, -1,
+                                TRUE)
+           == CSTR_EQUAL;
 }
 
 } // namespace
 
-bool isPlainPath(std::wstring_view path)
+bool isListedPath(const std::string &path, std::size_t from)
 {
-    path.remove_prefix(prefixLength(path));
-    while (!path.empty()) {
-        std::size_t end = 0;
-        while (end < path.size() && !isSeparator(path[end]))
-            ++end;
-        const std::wstring_view name = path.substr(0, end);
-        if (name.find(L':') != std::wstring_view::npos || isDeviceName(name))
+    const std::optional<std::wstring> wide = widePath(path);
+    const std::optional<std::wstring> folder = toUtf16(path.substr(0, from));
+    if (!wide || !folder)
+        return true; // refused by the call that follows
+    // Each name looked up on its own: a short name anywhere on the way opens
+    // the same file as its long name, and FindFirstFileW, given a path without
+    // wildcards (the name rules allow none), tells the long one.
+    for (std::size_t start = folder->size(); start < wide->size();) {
+        std::size_t end = wide->find_first_of(L"\\/", start);
+        const bool last = end == std::wstring::npos;
+        if (last)
+            end = wide->size();
+        WIN32_FIND_DATAW entry;
+        const HANDLE find = FindFirstFileW(wide->substr(0, end).c_str(), &entry);
+        // Nothing there (a new note, a missing folder) or nothing to be seen:
+        // not listed yet, or refused by the call that follows.
+        if (find == INVALID_HANDLE_VALUE)
+            return true;
+        FindClose(find);
+        if (!isOwnName(std::wstring_view(*wide).substr(start, end - start), entry))
             return false;
-        path.remove_prefix(end < path.size() ? end + 1 : end);
+        // The listing enters no hidden or system folder.
+        if (!last
+            && (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0)
+            return false;
+        start = end + 1;
     }
     return true;
 }

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <optional>
@@ -36,6 +37,25 @@ bool hasAttribute(const std::string &path, DWORD attribute) noexcept
     } catch (...) {
         return false;
     }
+}
+
+// The identity of what `handle` opened: FILE_ID_INFO's 128-bit file id and
+// 64-bit volume serial number. The 64-bit index of GetFileInformationByHandle
+// is not unique on every file system (ReFS), and two folders taken for one
+// would make the listing skip the second with its notes. A file system that
+// does not answer FileIdInfo gives the 64-bit index, which is all it has.
+FileId identityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION &info)
+{
+    FILE_ID_INFO fileId;
+    if (!GetFileInformationByHandleEx(handle, FileIdInfo, &fileId, sizeof fileId))
+        return FileId{info.dwVolumeSerialNumber, 0,
+                        std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    static_assert(sizeof fileId.FileId.Identifier == sizeof low + sizeof high);
+    std::memcpy(&low, fileId.FileId.Identifier, sizeof low);
+    std::memcpy(&high, fileId.FileId.Identifier + sizeof low, sizeof high);
+    return FileId{fileId.VolumeSerialNumber, high, low};
 }
 
 } // namespace
@@ -75,7 +95,7 @@ bool listFolder(const std::string &path, FileId &id, FolderEntries &entries)
         if (!handle || !GetFileInformationByHandle(handle.get(), &info)
             || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
             return false;
-        id = FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+        id = identityOf(handle.get(), info);
     }
 
     std::wstring pattern = *folder;
@@ -166,7 +186,12 @@ void readFile(const std::string &path, std::uint64_t maxBytes,
 
 bool isLink(const std::string &path) noexcept
 {
-    return hasAttribute(path, FILE_ATTRIBUTE_REPARSE_POINT);
+    try {
+        const std::optional<std::wstring> wide = widePath(path);
+        return wide && isLinkEntry(*wide, GetFileAttributesW(wide->c_str()));
+    } catch (...) {
+        return false;
+    }
 }
 
 } // namespace store::os

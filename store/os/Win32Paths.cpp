@@ -1,32 +1,21 @@
 #include "store/os/Win32Paths.h"
 
+#include "store/core/NoteNames.h"
+#include "store/os/Os.h"
 #include "store/os/Win32Errors.h"
 #include "store/os/Win32Handle.h"
-#include "store/os/Win32Names.h"
 #include "store/os/Win32Text.h"
 
 #include <windows.h>
 
 namespace store::os {
 
-namespace {
-
-// The longest path, in UTF-16 code units, that the store hands to Windows; a
-// longer one is refused with ERROR_FILENAME_EXCED_RANGE (InvalidFilename)
-// before any call. Windows itself stops at MAX_PATH (260 with the terminating
-// NUL) for paths without the \\?\ prefix; the few units left over are the room
-// that the temporary file next to a note and the drive letter of a path from
-// the root may need.
-constexpr std::size_t kMaxPathUnits = 255;
-
-} // namespace
-
 std::wstring widePathOrThrow(const std::string &path)
 {
     std::optional<std::wstring> wide = toUtf16(path);
-    if (!wide || !isPlainPath(*wide))
+    if (!wide || !core::hasNoReservedName(path, kNameRules))
         throwWindowsError(ERROR_INVALID_NAME);
-    if (wide->size() > kMaxPathUnits)
+    if (wide->size() > kNameRules.maxPathUnits)
         throwWindowsError(ERROR_FILENAME_EXCED_RANGE);
     return *wide;
 }
@@ -34,7 +23,8 @@ std::wstring widePathOrThrow(const std::string &path)
 std::optional<std::wstring> widePath(const std::string &path)
 {
     std::optional<std::wstring> wide = toUtf16(path);
-    if (!wide || !isPlainPath(*wide) || wide->size() > kMaxPathUnits)
+    if (!wide || !core::hasNoReservedName(path, kNameRules)
+        || wide->size() > kNameRules.maxPathUnits)
         return std::nullopt;
     return wide;
 }
@@ -43,6 +33,22 @@ std::wstring folderOf(const std::wstring &path)
 {
     const std::size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+bool isLinkEntry(const std::wstring &path, DWORD attributes) noexcept
+{
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return false;
+    // The tag is the reparse point's own: opened without following it.
+    Win32Handle entry(
+        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    if (!entry
+        || !GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &tag, sizeof tag))
+        return true;
+    return (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+           && IsReparseTagNameSurrogate(tag.ReparseTag);
 }
 
 std::wstring finalPathOf(const std::wstring &path)

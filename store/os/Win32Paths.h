@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <optional>
 #include <string>
 
@@ -8,7 +10,9 @@
 namespace store::os {
 
 // `path` as Windows takes it, or the Windows error for a path that must not reach
-// it: one that is not UTF-8, names a device or a stream, or is too long.
+// it: one that is not UTF-8, holds a name that the name rules reserve (a
+// device, a stream, a character Windows refuses: core::hasNoReservedName), or
+// is longer than they allow (kNameRules.maxPathUnits).
 std::wstring widePathOrThrow(const std::string &path);
 
 // The same for the operations that report nothing.
@@ -18,8 +22,18 @@ std::optional<std::wstring> widePath(const std::string &path);
 // it has none).
 std::wstring folderOf(const std::wstring &path);
 
-// The file that a symbolic link (or other reparse point) finally leads to, so
-// that the link stays a link and its target gets the new text.
+// Whether the entry at `path`, whose attributes GetFileAttributesW gave as
+// `attributes`, is a link: a reparse point whose tag is a name surrogate
+// (IsReparseTagNameSurrogate: a symbolic link, a junction), which stands for
+// another name. Any other reparse point (a file compressed by compact /exe,
+// deduplicated, a placeholder of a synchronised folder) is the file itself,
+// read and written as any other. A reparse point whose tag cannot be read
+// counts as a link: never followed, and kept where it is met. The one place
+// that tells a link on Windows. Never throws.
+bool isLinkEntry(const std::wstring &path, DWORD attributes) noexcept;
+
+// The file that a link finally leads to, so that the link stays a link and
+// its target gets the new text.
 std::wstring finalPathOf(const std::wstring &path);
 
 } // namespace store::os

@@ -17,6 +17,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import time
 import traceback
 
 import gi
@@ -324,11 +325,24 @@ def pointer(p):
     return image.width, image.height, tuple(image.cursor_image)
 
 
+# How long the pointer stays the same before it counts as settled: the program
+# sets a control's own pointer a moment after the move.
+SETTLED = 0.25
+
+
 def pointer_over(p, accessible):
-    """The pointer over the middle of that control, once it is settled."""
+    """The pointer over the middle of that control, once it is settled: the
+    same image for SETTLED seconds on end."""
     p.hover(accessible)
-    wait_for("the pointer to settle", lambda: pointer(p) == pointer(p), p.process)
-    return pointer(p)
+    last = {"image": None, "since": 0.0}
+
+    def settled():
+        image, now = pointer(p), time.monotonic()
+        if image != last["image"]:
+            last.update(image=image, since=now)
+            return None
+        return image if now - last["since"] >= SETTLED else None
+    return wait_for("the pointer to settle", settled, p.process)
 
 
 def busy_pointer_while_a_heavy_note_opens(p, folder):

@@ -45,7 +45,7 @@ check() {
 }
 
 check comment scripts/build-qt-windows.sh '2i # A comment of no consequence.' kept
-check code-elsewhere scripts/build-qt-windows.sh 's/^jobs=.*/jobs=${ZIMREL_JOBS:-3}/' kept
+check code-elsewhere scripts/build-qt-windows.sh 's/^jobs=.*/jobs=3/' kept
 check configure-option scripts/build-qt-windows.sh 's/ -no-feature-sql / -feature-sql /' changed
 check cmake-option scripts/build-qt-windows.sh \
     's/-DFEATURE_system_doubleconversion=OFF/-DFEATURE_system_doubleconversion=ON/' changed

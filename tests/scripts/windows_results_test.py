@@ -1,6 +1,8 @@
 """scripts/windows_results.py: which failed cases of the Windows run are taken as
 never started by Wine, and so run once more. A case that ran and failed is
-never one of them, or a real failure would pass on its second try.
+never one of them, or a real failure would pass on its second try. And what
+the summary names as shown on paper only: each item leads to a part of
+docs/saving.md that is there.
 
     windows_results_test.py <scripts folder>
 """
@@ -51,6 +53,19 @@ def main():
             else:
                 print(f"FAIL {names}: {got!r}, expected {expected!r}")
                 failures += 1
+    with open(windows_results.SAVING, encoding="utf-8") as saving:
+        text = saving.read()
+    items = windows_results.shown_on_paper()
+    if not items:
+        print("FAIL docs/saving.md names nothing that Wine cannot show")
+        failures += 1
+    for item in items:
+        where = item.partition(": docs/saving.md, ")[2]
+        if where and (f"**{where}" in text or f"# {where}\n" in text):
+            print(f"ok   on paper: {item}")
+        else:
+            print(f"FAIL on paper: {item}: no such part of docs/saving.md")
+            failures += 1
     sys.exit(1 if failures else 0)
 
 

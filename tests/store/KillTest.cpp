@@ -14,8 +14,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -23,6 +28,22 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kKills = 300;
+
+// The seed of the kills' moments: ZIMREL_KILL_SEED's to replay a run (as
+// nearly as the machine's timing allows), a fresh one otherwise; none when
+// the variable holds no number.
+std::optional<std::uint32_t> killSeed()
+{
+    const char *given = std::getenv("ZIMREL_KILL_SEED");
+    if (given == nullptr)
+        return std::random_device{}();
+    std::uint32_t seed = 0;
+    const char *end = given + std::strlen(given);
+    const auto [stop, error] = std::from_chars(given, end, seed);
+    if (error != std::errc() || stop != end || stop == given)
+        return std::nullopt;
+    return seed;
+}
 
 class KillTest : public NotesFolderTest {
 protected:
@@ -53,7 +74,13 @@ void KillTest::killSaves(bool inPlace)
         names.insert("b.txt");
     }
 
-    std::mt19937 random(std::random_device{}());
+    const std::optional<std::uint32_t> seed = killSeed();
+    ASSERT_TRUE(seed) << "ZIMREL_KILL_SEED is no number: " << std::getenv("ZIMREL_KILL_SEED");
+    std::cout << "Kill moments from ZIMREL_KILL_SEED=" << *seed << "\n";
+    RecordProperty("KillSeed", std::to_string(*seed));
+    // Every failure below names the seed too.
+    SCOPED_TRACE("ZIMREL_KILL_SEED=" + std::to_string(*seed));
+    std::mt19937 random(*seed);
     // Up to a few saves' time, so that kills land everywhere in a save.
     std::uniform_int_distribution<long> delay(0, inPlace ? 60'000'000 : 20'000'000);
     int leftOver = 0;

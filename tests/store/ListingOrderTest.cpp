@@ -2,6 +2,7 @@
 // eight-byte key that the listing sorts by in its place: for any two names and
 // any start they share (a to z read as A to Z), ordering by the key and, where
 // the keys are equal, by listsBefore must be listsBefore itself.
+#include "store/core/FastListing.h"
 #include "store/core/NoteListing.h"
 #include "store/core/NoteNames.h"
 
@@ -184,7 +185,7 @@ TEST(ListingOrderTest, FoldersAreListedInTheOrderOfTheirNames)
 
         store::core::NoteListing listing(store::core::kPosixNames,
                                          [](void *, std::size_t) noexcept {});
-        EXPECT_TRUE(listing.addFolder(entries, "").empty());
+        EXPECT_TRUE(listing.addFolder(entries, "", "/n/").empty());
         std::string bytes;
         std::vector<std::size_t> ends;
         listing.takeTitles(bytes, ends);

@@ -163,6 +163,18 @@ TEST(NameRulesTest, FolderNamesAndSeparatorsOfEachPlatform)
         {"Werk /plan",   true,  false}, // and the blank
         {"Werk\\plan.",  true,  true},
         {".plan",        true,  true},
+        // Names that Windows reads as devices or streams, or refuses.
+        {"nul",          true,  false},
+        {"Werk\\Com1.old", true, false},
+        {"lpt1 ",        true,  false},
+        {"COM\xc2\xb9",  true,  false},
+        {"COM10",        true,  true},
+        {"console",      true,  true},
+        {"ab:c",         true,  false},
+        {"AUX\\plan",    true,  false},
+        {"a|b",          true,  false},
+        {"wat?",         true,  false},
+        {"a\x01" "b",    true,  false},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -174,6 +186,37 @@ TEST(NameRulesTest, FolderNamesAndSeparatorsOfEachPlatform)
     EXPECT_EQ(store::core::notePath("C:\\n\\", "a\\b/c", kWindowsNames), "C:\\n\\a\\b\\c.txt");
     EXPECT_EQ(store::core::fileNameStart("/n/a/b.txt", kPosixNames), 5u);
     EXPECT_EQ(store::core::fileNameStart("C:\\n\\b.txt", kWindowsNames), 5u);
+}
+
+// A title that the listing would not show is told from one that Windows
+// reserves (each has its own code for the user); the first outweighs the
+// second. A path is bounded in UTF-16 units, as Windows counts.
+TEST(NameRulesTest, FaultsAndTheBoundOfAPath)
+{
+    using store::core::kWindowsNames;
+    using store::core::TitleFault;
+    EXPECT_EQ(store::core::titleFault("nul", kWindowsNames), TitleFault::Reserved);
+    EXPECT_EQ(store::core::titleFault("Werk.\\nul", kWindowsNames), TitleFault::Unlisted);
+    EXPECT_EQ(store::core::titleFault("nul\\..", kWindowsNames), TitleFault::Unlisted);
+    EXPECT_EQ(store::core::titleFault("nul", store::core::kPosixNames), TitleFault::None);
+
+    // "C:\\n\\" and ".txt" take nine units; an emoji takes two, "é" one.
+    const std::string emoji = "\xf0\x9f\x98\x80";
+    EXPECT_EQ(store::core::utf16Units(emoji + "\xc3\xa9" + "a"), 4u);
+    for (const auto &[title, fits] :
+         std::vector<std::pair<std::string, bool>>{{std::string(246, 'n'), true},
+                                                   {std::string(247, 'n'), false},
+                                                   {std::string(244, 'n') + emoji, true},
+                                                   {std::string(245, 'n') + emoji, false},
+                                                   {std::string(245, 'n') + "\xc3\xa9", true}}) {
+        EXPECT_EQ(store::core::fitsPath("C:\\n\\", title, kWindowsNames), fits) << title.size();
+        EXPECT_TRUE(store::core::fitsPath("/n/", title + title, store::core::kPosixNames));
+    }
+
+    EXPECT_TRUE(store::core::hasNoReservedName("\\\\?\\C:\\n\\a.txt", kWindowsNames));
+    EXPECT_FALSE(store::core::hasNoReservedName("C:\\n\\con\\a.txt", kWindowsNames));
+    EXPECT_FALSE(store::core::hasNoReservedName("C:\\n\\a:b.txt", kWindowsNames));
+    EXPECT_TRUE(store::core::hasNoReservedName("/n/a:b.txt", store::core::kPosixNames));
 }
 
 // The listing's check of one folder's names agrees with the check of the

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace win32test {
@@ -30,6 +32,16 @@ bool runsUnderWine()
 {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::wstring hostFolder(const std::wstring &name)
+{
+    const wchar_t *made = _wgetenv(L"ZIMREL_HOST_FOLDERS");
+    if (made == nullptr)
+        return std::wstring();
+    std::wstring folder = std::wstring(made) + name + L"/Zimrel/";
+    std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    return folder;
 }
 
 void writeBytes(const std::wstring &path, const std::string &bytes)
@@ -93,7 +105,17 @@ std::vector<std::wstring> namesIn(const std::wstring &folder)
     return names;
 }
 
-void removeTree(const std::wstring &path)
+namespace {
+
+// `path` in the \\?\ form that reaches every name as it is: a test may make
+// names that a plain path cannot reach (NUL.txt, a folder ending in a dot).
+std::wstring literalPath(const std::wstring &path)
+{
+    const bool fromDrive = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
+    return fromDrive ? L"\\\\?\\" + path : path;
+}
+
+void removeLiteral(const std::wstring &path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -107,9 +129,16 @@ void removeTree(const std::wstring &path)
     if (!link) { // never descend through a link: it may lead out of the test folder
         const std::wstring folder = path.back() == L'\\' ? path : path + L'\\';
         for (const std::wstring &name : namesIn(folder))
-            removeTree(folder + name);
+            removeLiteral(folder + name);
     }
     RemoveDirectoryW(path.c_str());
+}
+
+} // namespace
+
+void removeTree(const std::wstring &path)
+{
+    removeLiteral(literalPath(path));
 }
 
 TempFolder::TempFolder()

@@ -25,6 +25,11 @@ void removeTree(const std::wstring &path);
 // Whether the tests run under Wine rather than on Windows.
 bool runsUnderWine();
 
+// The notes folder (ending in a backslash) of one of the folders that ctest
+// had the host make before the cases ran (tests/store/win32/MakeHostFolders.cmake),
+// or empty where none were made (on Windows).
+std::wstring hostFolder(const std::wstring &name);
+
 // A new empty folder under the system's temporary folder, removed with all it
 // holds at the end of the test; `notes()` is the notes folder inside it, not yet
 // created, in the form the store takes.

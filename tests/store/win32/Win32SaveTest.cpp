@@ -209,15 +209,13 @@ TEST_F(Win32Notes, ListingStopsAtALinkBackUpTheTree)
 }
 
 // The same loop made on the host, which Wine shows as a link to a folder with
-// the file id of the folder it leads to. Under Wine ctest makes it and names it
-// in ZIMREL_LINK_LOOP (tests/store/win32/MakeLinkLoop.cmake).
+// the file id of the folder it leads to. Under Wine ctest makes it
+// (tests/store/win32/MakeHostFolders.cmake).
 TEST(Win32Listing, StopsAtALoopOfHostLinksUnderWine)
 {
-    const wchar_t *made = _wgetenv(L"ZIMREL_LINK_LOOP");
-    if (made == nullptr)
-        GTEST_SKIP() << "only under Wine, where ctest makes the loop (ZIMREL_LINK_LOOP)";
-    std::wstring notes = made;
-    std::replace(notes.begin(), notes.end(), L'/', L'\\');
+    const std::wstring notes = hostFolder(L"link-loop");
+    if (notes.empty())
+        GTEST_SKIP() << "only under Wine, where ctest makes the loop (ZIMREL_HOST_FOLDERS)";
     ASSERT_TRUE(exists(notes + L"Werk\\terug")) << "no loop in " << narrow(notes);
     EXPECT_NE(attributesOf(notes + L"Werk\\terug") & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(store::ListNoteTitles(narrow(notes)).strings(),
