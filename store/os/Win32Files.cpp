@@ -241,7 +241,7 @@ Entry NoteFolder::look(const std::string &name) const
         throwWindowsError(error); // a missing folder, a name Windows refuses
     }
     Entry entry;
-    entry.kind = isLinkEntry(path, attributes)                   ? EntryKind::Link
+    entry.kind = isLinkEntry(path, attributes)                  ? EntryKind::Link
                  : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
                                                                 : EntryKind::PlainFile;
     entry.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;

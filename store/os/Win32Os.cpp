@@ -49,7 +49,7 @@ FileId identityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION &info)
     FILE_ID_INFO fileId;
     if (!GetFileInformationByHandleEx(handle, FileIdInfo, &fileId, sizeof fileId))
         return FileId{info.dwVolumeSerialNumber, 0,
-                        std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+                      std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
     std::uint64_t low = 0;
     std::uint64_t high = 0;
     static_assert(sizeof fileId.FileId.Identifier == sizeof low + sizeof high);
