@@ -119,7 +119,7 @@ void ReadLargeNote(benchmark::State &state)
 {
     ScratchFolder scratch("read");
     const std::string text = largeNoteText();
-    store::WriteNoteFile(scratch.folder(), "groot", text, store::overWhateverIsThere);
+    store::WriteNoteFile(scratch.folder(), "groot", text, store::keepingNothing);
     store::NoteStamp stamp;
     for (auto _ : state) {
         std::string loaded;
@@ -139,7 +139,7 @@ void WriteLargeNote(benchmark::State &state)
 {
     ScratchFolder scratch("write");
     const std::string text = largeNoteText();
-    store::WriteNoteFile(scratch.folder(), "groot", text, store::overWhateverIsThere);
+    store::WriteNoteFile(scratch.folder(), "groot", text, store::keepingNothing);
     store::NoteStamp stamp;
     std::string loaded;
     store::ReadNoteFile(scratch.folder(), "groot", loaded, stamp);
@@ -147,7 +147,7 @@ void WriteLargeNote(benchmark::State &state)
         if (state.range(0) != 0)
             store::WriteNoteFile(scratch.folder(), "groot", text, stamp, "conflict");
         else
-            store::WriteNoteFile(scratch.folder(), "groot", text, store::overWhateverIsThere);
+            store::WriteNoteFile(scratch.folder(), "groot", text, store::keepingNothing);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
@@ -158,7 +158,7 @@ void DeleteNote(benchmark::State &state)
 {
     ScratchFolder scratch("delete");
     for (auto _ : state) {
-        store::WriteNoteFile(scratch.folder(), "weg", "tekst", store::overWhateverIsThere);
+        store::WriteNoteFile(scratch.folder(), "weg", "tekst", store::keepingNothing);
         store::NoteStamp stamp;
         std::string loaded;
         store::ReadNoteFile(scratch.folder(), "weg", loaded, stamp);
@@ -186,7 +186,7 @@ void SaveInOneFolder(benchmark::State &state)
     }
     const std::string text = "boodschappen\r\nbrood\r\nmelk\r\n";
     for (auto _ : state)
-        store::WriteNoteFile(scratch->folder(), "bewaard", text, store::overWhateverIsThere);
+        store::WriteNoteFile(scratch->folder(), "bewaard", text, store::keepingNothing);
     // The folder of many notes is shared with the listing's benchmarks.
     fs::remove(scratch->path() / "bewaard.txt");
 }

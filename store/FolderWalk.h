@@ -33,19 +33,19 @@ public:
 
 private:
     // What one walk leaves to the next on the same thread.
-    struct Room {
+    struct ReusedBuffers {
         core::NoteListing listing{os::kNameRules, os::preferLargePages};
         // The entries of the folders being read, by depth below the notes
         // folder: a folder's entries are read again while its subfolders are
         // walked.
         std::vector<std::unique_ptr<os::FolderEntries>> levels;
     };
-    static Room &room();
+    static ReusedBuffers &reusedBuffers();
 
     void visit(const std::string &path, const std::string &titlePrefix, std::size_t depth);
 
-    Room &room_;
-    std::set<os::FolderId> visited_;
+    ReusedBuffers &buffers_;
+    std::set<os::FileId> visited_;
     NoteTitles titles_;
 };
 

@@ -1,12 +1,12 @@
 #include "store/NoteStore.h"
 
 #include "store/NoteReading.h"
+#include "store/NoteSaving.h"
 
 #include "store/EInOutError.h"
 #include "store/FolderWalk.h"
 #include "store/core/ByteDigest.h"
 #include "store/core/LineSplitter.h"
-#include "store/core/NameFit.h"
 #include "store/core/NoteCost.h"
 #include "store/core/NoteNames.h"
 #include "store/os/ErrorTable.h"
@@ -174,116 +174,32 @@ std::string NoteFileName(const std::string &folder, const std::string &title)
     return asStoreError([&] { return folder + title + std::string(core::kNoteExtension); });
 }
 
-// The store's own look inside a stamp.
+// The store's own look inside a stamp: the loaded version, as plain data.
 struct StampAccess {
-    static void set(NoteStamp &stamp, const os::FileStamp &file, std::uint64_t digest, bool link)
+    static void set(NoteStamp &stamp, const LoadedVersion &version)
     {
-        stamp.known_ = true;
-        stamp.link_ = link;
-        stamp.volume_ = file.id.volume;
-        stamp.fileHigh_ = file.id.fileHigh;
-        stamp.fileLow_ = file.id.fileLow;
-        stamp.size_ = file.size;
-        stamp.modified_ = file.modified;
-        stamp.changed_ = file.changed;
-        stamp.digest_ = digest;
+        stamp.known_ = version.known;
+        stamp.link_ = version.link;
+        stamp.volume_ = version.stamp.id.volume;
+        stamp.fileHigh_ = version.stamp.id.fileHigh;
+        stamp.fileLow_ = version.stamp.id.fileLow;
+        stamp.size_ = version.stamp.size;
+        stamp.modified_ = version.stamp.modified;
+        stamp.changed_ = version.stamp.changed;
+        stamp.digest_ = version.digest;
     }
 
-    static bool isLink(const NoteStamp &stamp) { return stamp.link_; }
-
-    // Whether the file met may go without being kept: it is the version of
-    // `loaded`, or it holds nothing that would be lost, no bytes or the very
-    // bytes `written` (of the save's new file; none for a deletion). An
-    // untouched file says so by its stamp alone (a single look); a moved one,
-    // whose change time moved with it, and any other by its bytes, read only
-    // where the sizes agree: times alone say little (a synchronising program
-    // may write the same bytes again), and a file of another size, however
-    // heavy, holds other bytes.
-    static bool needsNoKeeping(const NoteStamp &loaded, const NoteStamp &written,
-                               const os::FileStamp &now, bool movedSince,
-                               const std::function<void(const os::Guard::BlockSink &)> &readBytes)
+    static LoadedVersion versionOf(const NoteStamp &stamp)
     {
-        if (now.size == 0)
-            return true;
-        if (loaded.known_ && !movedSince
-            && now
-                   == os::FileStamp{os::FolderId{loaded.volume_, loaded.fileHigh_, loaded.fileLow_},
-                                    loaded.size_, loaded.modified_, loaded.changed_})
-            return true;
-        const bool asLoaded = loaded.known_ && now.size == loaded.size_;
-        const bool asWritten = now.size == written.size_;
-        if (!asLoaded && !asWritten)
-            return false;
-        core::ByteDigest digest;
-        readBytes([&digest](std::string_view block) { digest.add(block); });
-        return (asLoaded && digest.value() == loaded.digest_)
-               || (asWritten && digest.value() == written.digest_);
+        return LoadedVersion{
+            stamp.known_, stamp.link_,
+            os::FileStamp{os::FileId{stamp.volume_, stamp.fileHigh_, stamp.fileLow_}, stamp.size_,
+                          stamp.modified_, stamp.changed_},
+            stamp.digest_};
     }
-
-    // The size and digest of the bytes a save writes, for needsNoKeeping.
-    static NoteStamp bytesOf(const std::array<std::string_view, 2> &parts)
-    {
-        NoteStamp stamp;
-        core::ByteDigest digest;
-        for (std::string_view part : parts) {
-            digest.add(part);
-            stamp.size_ += part.size();
-        }
-        stamp.digest_ = digest.value();
-        return stamp;
-    }
-
-    static std::uint64_t digestOf(const NoteStamp &stamp) { return stamp.digest_; }
 };
 
 namespace {
-
-// The title of the version of `title` kept at try `attempt`: "<title> (<label>
-// <time>)", " 2", " 3" ... before the closing bracket from the second try on,
-// the title's last name shortened where the file name would not fit.
-std::string keptTitle(const std::string &title, std::string_view label, const std::string &time,
-                      int attempt)
-{
-    const std::size_t nameStart = title.find_last_of("\\/") + 1;
-    const std::string tail = " (" + std::string(label) + ' ' + time
-                             + (attempt == 1 ? "" : ' ' + std::to_string(attempt)) + ')';
-    std::string name = core::fittedName(title.substr(nameStart), tail,
-                                        core::kMaxNameBytes - core::kNoteExtension.size());
-    return title.substr(0, nameStart) + name;
-}
-
-// Never reached in practice: it takes that many kept versions of one note
-// within the same second.
-constexpr int kMaxVersionsPerSecond = 1000;
-
-// The guard of a save (of the bytes `written`: StampAccess::bytesOf) or a
-// delete (`written` as made) of the note `title` read as `loaded`; the
-// titles of the kept names it hands out go to `keptTitles` (try 1 first).
-os::Guard guardFor(const NoteStamp &loaded, const NoteStamp &written, const std::string &title,
-                   std::string_view label, std::vector<std::string> &keptTitles)
-{
-    os::Guard guard;
-    guard.followLink = StampAccess::isLink(loaded);
-    guard.isLoaded = [&loaded,
-                      &written](const os::FileStamp &now, bool movedSince,
-                                const std::function<void(const os::Guard::BlockSink &)> &read) {
-        return StampAccess::needsNoKeeping(loaded, written, now, movedSince, read);
-    };
-    guard.keptName = [&keptTitles, title, label = std::string(label),
-                      time = localTimeText()](int attempt) {
-        while (keptTitles.size() < std::size_t(attempt))
-            keptTitles.push_back(keptTitle(title, label, time, int(keptTitles.size()) + 1));
-        const std::string &kept = keptTitles[std::size_t(attempt) - 1];
-        return kept.substr(kept.find_last_of("\\/") + 1) + std::string(core::kNoteExtension);
-    };
-    guard.attempts = kMaxVersionsPerSecond;
-    return guard;
-}
-
-std::string keptTitleOf(int attempt, const std::vector<std::string> &keptTitles)
-{
-    return attempt == 0 ? std::string() : keptTitles.at(std::size_t(attempt) - 1);
-}
 
 // ReadNoteLines, setting `loaded` where given and telling `onOpened` the size
 // of the file it opened before any of its bytes are split into lines (an
@@ -329,7 +245,7 @@ void readNote(const std::string &folder, const std::string &title, const LineSin
             &file);
         splitter.finish();
         if (loaded != nullptr)
-            StampAccess::set(*loaded, file, digest.value(), link);
+            StampAccess::set(*loaded, LoadedVersion{true, link, file, digest.value()});
     } catch (const std::bad_alloc &) {
         if (inSink)
             throw;
@@ -393,25 +309,39 @@ std::string WriteNoteFile(const std::string &folder, const std::string &title,
         requireValidTitle(folder, title);
         createNotesFolder(folder);
         const std::array<std::string_view, 2> parts = fileParts(text);
-        const NoteStamp bytes = StampAccess::bytesOf(parts);
-        std::vector<std::string> keptTitles;
-        const os::Guard guard = guardFor(loaded, bytes, title, label, keptTitles);
-        os::FileStamp written;
-        const int kept = os::replaceFile(resolveNoteFile(folder, title), parts, guard, &written);
-        StampAccess::set(loaded, written, StampAccess::digestOf(bytes), guard.followLink);
-        return keptTitleOf(kept, keptTitles);
+        const LoadedVersion version = StampAccess::versionOf(loaded);
+        const KeptNaming naming{title, std::string(label), localTimeText()};
+        SaveOutcome outcome;
+        // Wherever the new text stands, failed or not, `loaded` says so: the
+        // window that goes on holding the note meets its own save as no change.
+        auto takeWhatStands = [&] {
+            if (!outcome.newTextStands)
+                return;
+            core::ByteDigest digest;
+            for (std::string_view part : parts)
+                digest.add(part);
+            StampAccess::set(loaded,
+                             LoadedVersion{true, version.link, outcome.written, digest.value()});
+        };
+        try {
+            saveNote(resolveNoteFile(folder, title), parts, &version, naming, outcome);
+        } catch (...) {
+            takeWhatStands();
+            throw;
+        }
+        takeWhatStands();
+        return outcome.kept == 0 ? std::string() : keptTitle(naming, outcome.kept);
     });
 }
 
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text,
-                   OverWhateverIsThere)
+                   KeepingNothing)
 {
     asStoreError([&] {
         requireValidTitle(folder, title);
         createNotesFolder(folder);
-        os::Guard guard;
-        guard.overAnything = true;
-        os::replaceFile(resolveNoteFile(folder, title), fileParts(text), guard);
+        SaveOutcome outcome;
+        saveNote(resolveNoteFile(folder, title), fileParts(text), nullptr, KeptNaming{}, outcome);
     });
 }
 
@@ -420,10 +350,10 @@ std::string DeleteNoteFile(const std::string &folder, const std::string &title,
 {
     return asStoreError([&] {
         requireValidTitle(folder, title);
-        std::vector<std::string> keptTitles;
-        const NoteStamp nothingWritten;
-        const os::Guard guard = guardFor(loaded, nothingWritten, title, label, keptTitles);
-        return keptTitleOf(os::deleteFile(resolveNoteFile(folder, title), guard), keptTitles);
+        const KeptNaming naming{title, std::string(label), localTimeText()};
+        const int kept =
+            deleteNote(resolveNoteFile(folder, title), StampAccess::versionOf(loaded), naming);
+        return kept == 0 ? std::string() : keptTitle(naming, kept);
     });
 }
 

@@ -89,10 +89,10 @@ void ReadNoteFile(const std::string &folder, const std::string &title, std::stri
 
 // Where a caller writes a note over whatever file has its title (a new note
 // that takes an existing note's title): nothing there is kept.
-struct OverWhateverIsThere {
-    explicit OverWhateverIsThere() = default;
+struct KeepingNothing {
+    explicit KeepingNothing() = default;
 };
-inline constexpr OverWhateverIsThere overWhateverIsThere{};
+inline constexpr KeepingNothing keepingNothing{};
 
 // Stores `text` as the note `title`, creating `folder` (one level) if needed.
 // When `folder` is the notes folder in the user's data folder (no "localappdata"
@@ -124,7 +124,7 @@ inline constexpr OverWhateverIsThere overWhateverIsThere{};
 std::string WriteNoteFile(const std::string &folder, const std::string &title,
                           std::string_view text, NoteStamp &loaded, std::string_view label);
 void WriteNoteFile(const std::string &folder, const std::string &title, std::string_view text,
-                   OverWhateverIsThere);
+                   KeepingNothing);
 
 // Deletes the note `title`, read as `loaded`: a file that another program
 // wrote since is kept as WriteNoteFile keeps it, and its title returned (empty

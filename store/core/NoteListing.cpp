@@ -170,7 +170,7 @@ void NoteListing::addNotes(const FolderEntries &entries, const std::string &titl
         const std::string_view name = entries.name(index);
         const std::string_view stem = name.substr(0, name.size() - kNoteExtension.size());
         if (kind == Kind::CaseVariant && !variantStems.insert(stem).second) {
-            kind = Kind::Dropped;
+            kind = Kind::LaterCaseVariant;
             continue;
         }
         ++titles;

@@ -52,8 +52,9 @@ private:
         // A note whose extension differs from ".txt" in letter case alone.
         CaseVariant,
         Subfolder,
-        // A case variant after the first of its stem.
-        Dropped,
+        // A case variant after the first of its stem: not listed, its title
+        // opens the first.
+        LaterCaseVariant,
     };
 
     // The entries of one folder that are notes or subfolders to enter, into

@@ -192,15 +192,6 @@ bool hasNoteExtension(std::string_view name)
            && equalIgnoringCase(name.substr(name.size() - kNoteExtension.size()), kNoteExtension);
 }
 
-bool isExtensionCaseVariant(std::string_view variant, std::string_view name)
-{
-    if (variant == name || variant.size() != name.size() || !hasNoteExtension(variant))
-        return false;
-    const std::size_t stem = name.size() - kNoteExtension.size();
-    return variant.substr(0, stem) == name.substr(0, stem)
-           && equalIgnoringCase(variant.substr(stem), name.substr(stem));
-}
-
 bool listsBefore(std::string_view a, std::string_view b)
 {
     const std::size_t common = std::min(a.size(), b.size());

@@ -69,10 +69,6 @@ std::string notePath(const std::string &folder, std::string_view title, const Na
 // Whether a file name ends in ".txt" in any letter case and has a stem.
 bool hasNoteExtension(std::string_view name);
 
-// Whether `variant` is `name` with only the letter case of the ".txt"
-// extension changed (not `name` itself).
-bool isExtensionCaseVariant(std::string_view variant, std::string_view name);
-
 // The listing order of names within one folder, the same on every platform:
 // byte by byte as unsigned numbers, with the ASCII letters a to z read as A to
 // Z, and a name before any longer one that starts with it so read. For UTF-8

@@ -17,6 +17,13 @@ int runTimeErrorCode(unsigned long windowsError) noexcept
         return static_cast<int>(IoError::TooManyOpenFiles);
     case kAccessDenied:
     case kSharingViolation:
+    // A name that a save or a delete needs is another file's, or the
+    // replace of the note could not be made: the note is in use, as far as
+    // the user can tell or do anything about it.
+    case kAlreadyExists:
+    case kUnableToRemoveReplaced:
+    case kUnableToMoveReplacement:
+    case kUnableToMoveReplacement2:
         return static_cast<int>(IoError::AccessDenied);
     case kNotEnoughMemory:
     case kOutOfMemory:

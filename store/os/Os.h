@@ -12,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
-// The operating-system calls the note store stands on. One backend implements them
-// (os/PosixOs.cpp and os/PosixFiles.cpp, os/Win32Os.cpp); everything above them is
-// the same on every platform. Paths are UTF-8 and already joined with kSeparator by
-// the caller; a backend converts them to what the system wants (UTF-16 on Windows)
+// The operating-system calls the note store stands on, besides those a save
+// and a delete are made of (os/Files.h). One backend implements them
+// (os/PosixOs.cpp and os/PosixFiles.cpp, os/Win32Os.cpp and os/Win32Files.cpp);
+// everything above them is the same on every platform. Paths are UTF-8 and already joined with
+// kSeparator by the caller; a backend converts them to what the system wants (UTF-16 on Windows)
 // and adds nothing: Windows gets no long-path prefix, so a longer path is refused
 // with InvalidFilename before it reaches the system. Errors that the operations report
 // leave as store::EInOutError with the codes that store/EInOutError.h describes.
@@ -60,16 +61,16 @@ inline void preferLargePages(void *, std::size_t) noexcept {}
 void preferLargePages(void *data, std::size_t bytes) noexcept;
 #endif
 
-// Identity of a folder on its volume: device and inode on POSIX, volume serial
-// number and file id on Windows (for a folder FILE_ID_INFO's 128 bits, which
-// unlike the 64-bit index are unique on ReFS too). Two paths that reach the
-// same folder through links give equal ids; the listing uses this to walk
-// each folder once.
-struct FolderId {
+// Identity of a file or folder on its volume: device and inode on POSIX,
+// volume serial number and file id on Windows (for a folder FILE_ID_INFO's 128
+// bits, which unlike the 64-bit index are unique on ReFS too). Two paths that
+// reach the same folder through links give equal ids; the listing uses this
+// to walk each folder once.
+struct FileId {
     std::uint64_t volume = 0;
     std::uint64_t fileHigh = 0;
     std::uint64_t fileLow = 0;
-    friend auto operator<=>(const FolderId &, const FolderId &) = default;
+    friend auto operator<=>(const FileId &, const FileId &) = default;
 };
 
 using core::FolderEntries;
@@ -83,7 +84,7 @@ using core::FolderEntries;
 // files: on Linux proc, sysfs, the /dev tmpfs and the like). Never throws
 // (except std::bad_alloc); an error in the middle of the enumeration ends it
 // with what was read so far.
-bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries);
+bool listFolder(const std::string &path, FileId &id, FolderEntries &entries);
 
 // Whether every name of `path` past its first `from` bytes (the notes folder)
 // is, where it exists, the name that the listing meets it under: the entry's
@@ -126,17 +127,12 @@ void createFolder(const std::string &path) noexcept;
 // Equal stamps: no write reached the file in between, as far as the system's
 // clock can tell.
 struct FileStamp {
-    FolderId id;
+    FileId id;
     std::uint64_t size = 0;
     std::int64_t modified = 0;
     std::int64_t changed = 0;
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
 };
-
-// The stamp of the file at `path`, links followed; false when it cannot be
-// told (nothing there, no access). One call to the system on POSIX. Never
-// throws.
-bool stampFile(const std::string &path, FileStamp &stamp) noexcept;
 
 // Reads the whole existing file at `path` and hands its bytes, in order and
 // unchanged, to `onBlock` in blocks of any size (large ones: a 20 MB file takes
@@ -158,96 +154,8 @@ bool stampFile(const std::string &path, FileStamp &stamp) noexcept;
 void readFile(const std::string &path, std::uint64_t maxBytes,
               const std::function<void(std::string_view)> &onBlock, FileStamp *stamp = nullptr);
 
-// What a save or a delete holds the file at a note's name against, and how it
-// keeps another program's version met there: taken away from the note's name
-// (swapped out by the save, moved aside by the delete) and, unless it is the
-// version the caller loaded, given a name of its own beside the note.
-struct Guard {
-    // Writes over whatever is there: nothing is compared or kept, and a link
-    // at the note's name is followed to its final target.
-    bool overAnything = false;
-    // The note was a symbolic link when loaded: its final target is the note.
-    // Otherwise a link met at the note's name is another program's change: it
-    // is never followed, and is kept as it is, under the kept name.
-    bool followLink = false;
-    // Whether the file met is the version the caller loaded. `now` is its
-    // stamp; `movedSince` says that it has been moved since the stamp was
-    // taken (its change time moved with it: only the bytes can tell);
-    // `readBytes` hands its bytes to a sink, in blocks, when asked (it throws
-    // EInOutError where they cannot be read).
-    using BlockSink = std::function<void(std::string_view)>;
-    std::function<bool(const FileStamp &now, bool movedSince,
-                       const std::function<void(const BlockSink &)> &readBytes)>
-        isLoaded;
-    // The name, within the note's folder, of the kept version at try 1, 2, ...
-    std::function<std::string(int attempt)> keptName;
-    // How many names keptName may be asked for.
-    int attempts = 1;
-};
-
-// Makes the file at `path` hold exactly the concatenation of `parts`, replacing
-// it in one step, and keeps what it replaces where `guard` says it is another
-// program's version. Returns the try of guard.keptName that was kept, 0 when
-// nothing was. docs/saving.md gives every step:
-// - the bytes go to a new temporary file in the same folder, are flushed to
-//   disk, and only then does the temporary file take the place of `path`
-//   (Linux: renameat2 exchanging the two, which leaves the replaced file at
-//   hand to compare, or a rename where the file system cannot exchange;
-//   Windows: ReplaceFileW with a backup name). Where the system can, the file
-//   has no name until it is complete (Linux O_TMPFILE), so that a killed save
-//   leaves nothing; otherwise its name is one the note listing never shows (it
-//   begins with a dot and does not end in ".txt");
-// - before that, at the first save into the folder in each process (the folder
-//   is read for it, which in a folder of many notes costs more than the save),
-//   temporary files of earlier saves that a kill or a power cut left behind are
-//   removed: only files in the name pattern of our own temporary files, and
-//   only where no running save can own them, on this machine or another that
-//   shares the folder (POSIX: made on this machine, in this boot and PID
-//   namespace by a process that is gone, or untouched for a day; Windows: not
-//   open and older than any save takes);
-// - an existing file keeps its owner, group, permissions and extended
-//   attributes with its access control list, exactly (none that the folder
-//   would give a new file), and all its names. Where a new file cannot have
-//   all of that (another user's file, a second hard link, an attribute that
-//   needs a privilege), the bytes are written into the file itself instead
-//   (POSIX): a copy of its old bytes beside it, flushed to disk first, keeps
-//   the old text whole until the new one is on disk and is removed after (or
-//   kept, as another program's version); a failure part-way puts the old bytes
-//   back. The copy is named after the note with "~" before ".txt", so that
-//   after a crash part-way the listing shows it, and gets that name only once
-//   its bytes are on disk. Such a copy that a crash left is removed by the next
-//   save of the note when it holds what the note holds, and stays when it
-//   differs;
-// - when it returns, the new bytes, the new name and the kept version are on
-//   disk;
-// - an existing file that may not be written is refused with AccessDenied and stays
-//   untouched: read-only (no write bit on POSIX, for root as well), in use
-//   (POSIX: a lease that another program does not give up within a second), or
-//   one that must be written in place but may not be read;
-// - a missing folder on the way gives InvalidFilename; a full disk, a quota or
-//   a file size limit, or a write that stores fewer bytes than asked gives
-//   DiskFull; no free kept name AccessDenied.
-// On every failure the file at `path` stays exactly as it was and no temporary
-// file is left behind. Throws EInOutError. When `written` is given, a save
-// that succeeds sets it to the stamp of the new file.
-int replaceFile(const std::string &path, std::span<const std::string_view> parts,
-                const Guard &guard, FileStamp *written = nullptr);
-
-// Deletes the file at `path`: it is moved aside from the note's name in one
-// step, compared as replaceFile compares what it replaces, and removed, or
-// kept under guard.keptName where it is another program's version. Returns
-// the try that was kept, 0 when nothing was. The outcome is otherwise
-// ignored: a missing, read-only or busy file stays as it is (POSIX would let a
-// read-only file go along with its folder's permission, and root any file; a
-// file without a write bit is kept as Windows keeps a read-only file), and so
-// does one whose other version cannot be kept. The deletion is on disk when
-// it returns. Never throws.
-int deleteFile(const std::string &path, const Guard &guard) noexcept;
-
-// Whether `path` itself is a symbolic link (POSIX), or a reparse point that
-// stands for another name (Windows: a symbolic link or a junction; a file
-// compressed by the system or a placeholder of a synchronised folder is a
-// reparse point too, but no link). Never throws.
+// Whether `path` itself is a symbolic link (POSIX) or another reparse point
+// (Windows). Never throws.
 bool isLink(const std::string &path) noexcept;
 
 } // namespace store::os

@@ -32,6 +32,13 @@ public:
         fd_ = -1;
         return result;
     }
+    // Hands the descriptor over: it is no longer closed here.
+    int release()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     void reset(int fd)
     {
         close();

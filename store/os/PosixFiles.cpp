@@ -1,22 +1,13 @@
-// Reading, replacing and deleting note files on POSIX systems: the entry
-// points of os/Os.h, each a few steps that the files beside this one do.
-#include "store/os/Os.h"
+// The note folder of os/Files.h on POSIX systems: each call one system call
+// or a few, nothing decided here.
+#include "store/os/PosixFile.h"
 
 #include "store/EInOutError.h"
 #include "store/os/PosixAccess.h"
-#include "store/os/PosixBytes.h"
 #include "store/os/PosixErrors.h"
 #include "store/os/PosixFileDescriptor.h"
-#include "store/os/PosixFolder.h"
-#include "store/os/PosixInPlace.h"
-#include "store/os/PosixKeeping.h"
 #include "store/os/PosixLeases.h"
-#include "store/os/PosixReplace.h"
-#include "store/os/PosixSaveWay.h"
 #include "store/os/PosixStamp.h"
-#include "store/os/PosixTempFile.h"
-#include "store/os/PosixTempNames.h"
-#include "store/os/StepSeam.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -29,179 +20,231 @@
 
 namespace store::os {
 
-void readFile(const std::string &path, std::uint64_t maxBytes,
-              const std::function<void(std::string_view)> &onBlock, FileStamp *stamp)
-{
-    // Looked at before opening: opening a device can already do something.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        throwForErrno(errno, path);
-    if (!S_ISREG(info.st_mode))
-        throw EInOutError(IoError::AccessDenied);
-    FileDescriptor file = openNote(AT_FDCWD, path.c_str(), O_RDONLY, path);
-    if (::fstat(file.get(), &info) != 0)
-        throwForErrno(errno, path);
-    if (!S_ISREG(info.st_mode))
-        throw EInOutError(IoError::AccessDenied);
-    makeBlocking(file.get(), path);
-    const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
-    if (size > maxBytes)
-        throw EInOutError(IoError::NotEnoughMemory);
-    if (stamp != nullptr)
-        *stamp = stampOf(info);
+namespace {
 
-    std::vector<char> buffer(
-        std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 4096, kReadBlock));
-    std::uint64_t total = 0;
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throwForErrno(errno, path);
-        if (got == 0)
-            break;
-        // A file that grows while it is read is held to the same bound.
-        total += static_cast<std::uint64_t>(got);
-        if (total > maxBytes)
-            throw EInOutError(IoError::NotEnoughMemory);
-        onBlock(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-    }
-    if (file.close() != 0)
-        throwForErrno(errno, path);
+// The longest file name, in bytes (NAME_MAX).
+constexpr std::size_t kMaxName = 255;
+
+// Where the file system has no RENAME_EXCHANGE or RENAME_NOREPLACE (FUSE and
+// network file systems, older kernels), renameat2 says so with one of these.
+bool cannotExchange(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
-int replaceFile(const std::string &path, std::span<const std::string_view> parts,
-                const Guard &guard, FileStamp *written)
+// Whether a file can be created without a name and be given one later: that
+// needs O_TMPFILE and a way to link its descriptor, /proc/self/fd.
+bool canLinkDescriptors()
 {
-    // Only a note loaded through a link (or written over whatever is there)
-    // follows it: a link that another program put in the note's place is its
-    // change, kept as it is, and its target is never written.
-    const bool follow = guard.overAnything || guard.followLink;
-    const std::string target = follow ? finalTarget(path) : path;
-    const std::string name = nameOf(target);
-    const Folder folder(folderOf(target), target);
-    struct stat existing {};
-    const bool exists = ::fstatat(folder.fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT)
-        throwForErrno(errno, target);
-    NoteFacts facts;
-    facts.exists = exists;
-    facts.link = exists && S_ISLNK(existing.st_mode);
-    facts.plainFile = S_ISREG(existing.st_mode);
-    // A file without a write bit is read-only for root as well, whom the open
-    // would let through: as a read-only file on Windows is.
-    facts.writeBit = (existing.st_mode & 0222) != 0;
-    SaveWay way = chooseSaveWay(facts);
-    if (way == SaveWay::RefuseNotAFile || way == SaveWay::RefuseReadOnly)
-        throw EInOutError(IoError::AccessDenied);
-    FileDescriptor note;
-    if (way != SaveWay::NewFile) {
-        note = openNote(folder.fd(), name.c_str(), O_WRONLY | O_NOFOLLOW, target);
-        // Another save may have renamed its file over the note since the look
-        // above, leaving that file with no name at all: what counts is the
-        // file opened, and one without other names has no links to keep.
-        if (::fstat(note.get(), &existing) != 0)
-            throwForErrno(errno, target);
-        facts.otherNames = existing.st_nlink > 1;
-        facts.readable = ::faccessat(folder.fd(), name.c_str(), R_OK, AT_EACCESS) == 0;
-        way = chooseSaveWay(facts);
-    }
-    betweenSteps("looked");
-
-    if (way != SaveWay::NewFile)
-        removeLeftoverCopies(folder.fd(), name);
-    removeLeftoverTempFiles(folderOf(target));
-    if (way == SaveWay::NewFile || way == SaveWay::Replace) {
-        TempFile temp(folder, target, way == SaveWay::NewFile ? 0666 : 0600);
-        // Whether a new file can take the note's access shows only in trying.
-        facts.accessCarried =
-            way == SaveWay::NewFile || copyAccess(note.get(), existing, temp.fd());
-        way = chooseSaveWay(facts);
-        if (way == SaveWay::NewFile || way == SaveWay::Replace) {
-            writeParts(temp.fd(), parts, target);
-            note.close();
-            return commitOver(temp, folder, name, guard, written, target);
-        }
-    }
-    if (way != SaveWay::InPlace)
-        throw EInOutError(IoError::AccessDenied);
-    const int kept = writeInPlace(folder, name, note.get(), existing, parts, guard, target);
-    struct stat info {};
-    if (written != nullptr && ::fstat(note.get(), &info) == 0)
-        *written = stampOf(info);
-    return kept;
+#ifdef O_TMPFILE
+    static const bool hasProc = ::access("/proc/self/fd", X_OK) == 0;
+    return hasProc;
+#else
+    return false;
+#endif
 }
 
-int deleteFile(const std::string &path, const Guard &guard) noexcept
+std::string descriptorPath(int fd)
 {
-    try {
-        // unlink() asks only the folder; the note's own write permission
-        // decides, as it does on Windows. A file without a write bit is
-        // read-only for root as well, whom the access check lets through.
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0)
-            return 0;
-        const bool link = S_ISLNK(info.st_mode);
-        if (!link
-            && ((info.st_mode & 0222) == 0
-                || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0))
-            return 0;
-        const std::string name = nameOf(path);
-        const Folder folder(folderOf(path), path);
-        const int dir = folder.fd();
-        // Until the folder is flushed, a power cut can bring the note back. A
-        // folder that may be written but not listed cannot be flushed itself:
-        // there syncfs on the note, opened before it goes, writes out the
-        // whole file system, the folder's names among it.
-        const FileDescriptor held(
-            folder.listable() || link
-                ? -1
-                : ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        // A note loaded through its link is deleted as a link: its target
-        // stays, and with it every byte anyone wrote.
-        if (link && guard.followLink) {
-            if (::unlinkat(dir, name.c_str(), 0) == 0)
-                folder.flush(held.get());
-            return 0;
-        }
-        struct stat linked {};
-        int kept = keepWhatStands(folder, name, guard, held.get(), linked, path);
-        betweenSteps("looked");
-        const std::string aside = tempFileName();
-        if (::renameat(dir, name.c_str(), dir, aside.c_str()) != 0) {
-            // The note stays: the name kept for it is a second name of the
-            // same file, of no use.
-            if (kept != 0)
-                ::unlinkat(dir, guard.keptName(kept).c_str(), 0);
-            return 0;
-        }
-        // Out of every other program's way: what it holds now is what the
-        // note held when it went.
-        betweenSteps("moved aside");
-        try {
-            if (const int late =
-                    settleAside(folder, aside, guard, kept != 0 ? &linked : nullptr, path))
-                kept = late;
-        } catch (...) {
-            // Another program's version that cannot be kept: the note stays,
-            // back at its name unless another file took it meanwhile.
-            if (::renameat2(dir, aside.c_str(), dir, name.c_str(), RENAME_NOREPLACE) != 0
-                && cannotExchange(errno))
-                ::renameat(dir, aside.c_str(), dir, name.c_str());
-        }
-        folder.flush(held.get());
-        return kept;
-    } catch (...) {
-        // Deleting a note reports nothing: the note stays.
-        return 0;
-    }
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
-bool isLink(const std::string &path) noexcept
+// A file opened by openNote that must be a plain file, made blocking.
+File plainFile(FileDescriptor file, const std::string &errorPath)
 {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (!S_ISREG(statOf(file.get()).st_mode))
+        throw EInOutError(IoError::AccessDenied);
+    makeBlocking(file.get(), errorPath);
+    return File(file.release());
+}
+
+} // namespace
+
+// NoteFolder
+
+NoteFolder::NoteFolder(const std::string &folder, const std::string &notePath)
+    : folder_(folder), notePath_(notePath)
+{
+    const char *path = folder.empty() ? "." : folder.c_str();
+    int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    listable_ = fd >= 0;
+#ifdef O_PATH
+    // A folder that may be written but not listed still takes notes.
+    if (!listable_ && errno == EACCES)
+        fd = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+#endif
+    if (fd < 0)
+        throwForErrno(errno, notePath);
+    native_ = fd;
+    capabilities_.namelessFiles = canLinkDescriptors();
+    capabilities_.exchange = true;
+    capabilities_.secondNames = true;
+    capabilities_.inPlace = true;
+}
+
+NoteFolder::~NoteFolder()
+{
+    ::close(fdOf(native_));
+}
+
+bool NoteFolder::fits(std::size_t nameBytes) const noexcept
+{
+    // Every name is relative to the opened folder: only the name's own
+    // length counts.
+    return nameBytes <= kMaxName;
+}
+
+Entry NoteFolder::look(const std::string &name) const
+{
+    return lookAt(fdOf(native_), name, notePath_);
+}
+
+bool NoteFolder::mayRead(const std::string &name) const noexcept
+{
+    return ::faccessat(fdOf(native_), name.c_str(), R_OK, AT_EACCESS) == 0;
+}
+
+bool NoteFolder::mayWrite(const std::string &name) const noexcept
+{
+    return ::faccessat(fdOf(native_), name.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+File NoteFolder::openToRead(const std::string &name) const
+{
+    return plainFile(os::openNote(fdOf(native_), name.c_str(), O_RDONLY | O_NOFOLLOW, notePath_),
+                     notePath_);
+}
+
+File NoteFolder::openToFlush(const std::string &name) const
+{
+    return openToRead(name);
+}
+
+File NoteFolder::openNote(const std::string &name) const
+{
+    return plainFile(os::openNote(fdOf(native_), name.c_str(), O_WRONLY | O_NOFOLLOW, notePath_),
+                     notePath_);
+}
+
+File NoteFolder::makeNamelessFile([[maybe_unused]] bool readable,
+                                  [[maybe_unused]] bool forEveryone) const
+{
+#ifdef O_TMPFILE
+    const int fd =
+        ::openat(fdOf(native_), ".", O_TMPFILE | (readable ? O_RDWR : O_WRONLY) | O_CLOEXEC,
+                 forEveryone ? 0666 : 0600);
+    if (fd >= 0)
+        return File(fd);
+    // Only a file system without nameless files falls back to a name.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        throwForErrno(errno, notePath_);
+#endif
+    return File();
+}
+
+File NoteFolder::makeFile(const std::string &name, bool readable, bool forEveryone) const
+{
+    const int fd = ::openat(fdOf(native_), name.c_str(),
+                            (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC,
+                            forEveryone ? 0666 : 0600);
+    if (fd >= 0)
+        return File(fd);
+    if (errno != EEXIST)
+        throwForErrno(errno, notePath_);
+    return File();
+}
+
+bool NoteFolder::nameFile(const File &file, const std::string &name) const
+{
+    const std::string self = descriptorPath(fdOf(file.native()));
+    if (::linkat(AT_FDCWD, self.c_str(), fdOf(native_), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != EEXIST)
+        throwForErrno(errno, notePath_);
+    return false;
+}
+
+bool NoteFolder::addName(const std::string &from, const std::string &to) const
+{
+    if (::linkat(fdOf(native_), from.c_str(), fdOf(native_), to.c_str(), 0) == 0)
+        return true;
+    if (errno != EEXIST)
+        throwForErrno(errno, notePath_);
+    return false;
+}
+
+bool NoteFolder::renameNoReplace(const std::string &from, const std::string &to) const
+{
+    const int dir = fdOf(native_);
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno == EEXIST)
+        return false;
+    if (!cannotExchange(errno))
+        throwForErrno(errno, notePath_);
+    // No RENAME_NOREPLACE: a second name never takes another's place.
+    if (!addName(from, to))
+        return false;
+    ::unlinkat(dir, from.c_str(), 0);
+    return true;
+}
+
+void NoteFolder::renameOver(const std::string &from, const std::string &to) const
+{
+    if (::renameat(fdOf(native_), from.c_str(), fdOf(native_), to.c_str()) != 0)
+        throwForErrno(errno, notePath_);
+}
+
+bool NoteFolder::exchange(const std::string &a, const std::string &b) const
+{
+    const int dir = fdOf(native_);
+    if (::renameat2(dir, a.c_str(), dir, b.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    if (errno == ENOENT)
+        return false;
+    if (cannotExchange(errno)) {
+        capabilities_.exchange = false;
+        return false;
+    }
+    throwForErrno(errno, notePath_);
+}
+
+ReplaceOutcome NoteFolder::replaceKeepingBackup(const std::string &, const std::string &,
+                                                const std::string &) const
+{
+    // POSIX has no such call: capabilities().replaceKeepingBackup is false.
+    throw EInOutError(IoError::AccessDenied);
+}
+
+bool NoteFolder::removeName(const std::string &name) const noexcept
+{
+    return ::unlinkat(fdOf(native_), name.c_str(), 0) == 0;
+}
+
+bool NoteFolder::carryAccess(const std::string &, const File &fromFile, const File &to) const
+{
+    const int from = fdOf(fromFile.native());
+    return copyAccess(from, statOf(from), fdOf(to.native()));
+}
+
+void NoteFolder::flushNames(const File *through) const
+{
+    // A folder that may be written but not listed is open with O_PATH, which
+    // fsync refuses; the only call that reaches its names then is syncfs on
+    // another open file of the same file system: it writes out the whole
+    // file system, the folder's names among it. Costly, but only such
+    // folders pay it.
+    const int result = listable_            ? ::fsync(fdOf(native_))
+                       : through != nullptr ? ::syncfs(fdOf(through->native()))
+                                            : 0;
+    // A file system that has no flush of folders makes names durable as it does.
+    if (result != 0 && errno != EINVAL && errno != ENOTSUP)
+        throwForErrno(errno, notePath_);
+}
+
+bool NoteFolder::needsAFileToFlushNames() const noexcept
+{
+    return !listable_;
 }
 
 } // namespace store::os

@@ -1,7 +1,13 @@
 // Environment, folders and deletion on POSIX systems.
 #include "store/os/Os.h"
 
+#include "store/EInOutError.h"
+#include "store/core/ByteDigest.h"
 #include "store/core/LargeBuffers.h"
+#include "store/os/Files.h"
+#include "store/os/PosixErrors.h"
+#include "store/os/PosixFileDescriptor.h"
+#include "store/os/PosixLeases.h"
 #include "store/os/PosixStamp.h"
 
 #include <dirent.h>
@@ -15,19 +21,21 @@
 #include <sys/vfs.h>
 #endif
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 extern char **environ;
 
 namespace store::os {
 
 namespace {
-
-struct DirCloser {
-    void operator()(DIR *dir) const { ::closedir(dir); }
-};
 
 std::string withoutTrailingSlashes(std::string path)
 {
@@ -113,6 +121,10 @@ bool isSystemFolder([[maybe_unused]] int dirFd, [[maybe_unused]] const struct st
 #endif
 }
 
+// How much one read takes at the most.
+constexpr std::size_t kReadBlock = 1 << 20;
+constexpr int kMaxLinkHops = 40;
+
 // The folder that holds `path` (trailing separators ignored): "/" for a
 // name at the root, "." for a bare name.
 std::string parentOf(const std::string &path)
@@ -165,7 +177,7 @@ std::string fallbackDataFolder()
     return withoutTrailingSlashes(homeFolder()) + "/.local/share";
 }
 
-bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
+bool listFolder(const std::string &path, FileId &id, FolderEntries &entries)
 {
     entries.clear();
     const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -175,9 +187,8 @@ bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
     struct stat info {};
     if (::fstat(dirFd, &info) != 0 || isSystemFolder(dirFd, info))
         return false;
-    id = FolderId{static_cast<std::uint64_t>(info.st_dev), 0,
-                  static_cast<std::uint64_t>(info.st_ino)};
-#ifdef __linux__
+    id =
+        FileId{static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)};
     // The entries straight from the kernel, many per call: a folder of a
     // thousand notes takes one or two calls.
     constexpr std::size_t kBufferBytes = 64 * 1024;
@@ -198,18 +209,6 @@ bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
             addEntry(entries, dirFd, entry->d_name, entry->d_type);
         }
     }
-#else
-    const int readFd = ::dup(dirFd);
-    DIR *dir = readFd < 0 ? nullptr : ::fdopendir(readFd);
-    if (dir == nullptr) {
-        if (readFd >= 0)
-            ::close(readFd);
-        return true;
-    }
-    const std::unique_ptr<DIR, DirCloser> closeDir(dir);
-    while (const dirent *entry = ::readdir(dir))
-        addEntry(entries, dirFd, entry->d_name, entry->d_type);
-#endif
     return true;
 }
 
@@ -230,15 +229,6 @@ bool entryExists(const std::string &path) noexcept
 {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-bool stampFile(const std::string &path, FileStamp &stamp) noexcept
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return false;
-    stamp = stampOf(info);
-    return true;
 }
 
 bool leadsToFolder(const std::string &path) noexcept
@@ -266,6 +256,147 @@ void createDataFolder(const std::string &path) noexcept
     } catch (...) {
         // Out of memory: ignored like every other outcome; the save reports it.
     }
+}
+
+void readFile(const std::string &path, std::uint64_t maxBytes,
+              const std::function<void(std::string_view)> &onBlock, FileStamp *stamp)
+{
+    // Looked at before opening: opening a device can already do something.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        throwForErrno(errno, path);
+    if (!S_ISREG(info.st_mode))
+        throw EInOutError(IoError::AccessDenied);
+    FileDescriptor file = openNote(AT_FDCWD, path.c_str(), O_RDONLY, path);
+    if (::fstat(file.get(), &info) != 0)
+        throwForErrno(errno, path);
+    if (!S_ISREG(info.st_mode))
+        throw EInOutError(IoError::AccessDenied);
+    makeBlocking(file.get(), path);
+    const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    if (size > maxBytes)
+        throw EInOutError(IoError::NotEnoughMemory);
+    if (stamp != nullptr)
+        *stamp = stampOf(info);
+
+    std::vector<char> buffer(
+        std::clamp<std::size_t>(static_cast<std::size_t>(size) + 1, 4096, kReadBlock));
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throwForErrno(errno, path);
+        if (got == 0)
+            break;
+        // A file that grows while it is read is held to the same bound.
+        total += static_cast<std::uint64_t>(got);
+        if (total > maxBytes)
+            throw EInOutError(IoError::NotEnoughMemory);
+        onBlock(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    }
+    if (file.close() != 0)
+        throwForErrno(errno, path);
+}
+
+bool isLink(const std::string &path) noexcept
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Paths and processes
+
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string nameOf(const std::string &path)
+{
+    return path.substr(folderOf(path).size());
+}
+
+std::string finalTarget(const std::string &path)
+{
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return current;
+        std::vector<char> buffer(static_cast<std::size_t>(std::max<off_t>(info.st_size, 255)) + 1);
+        const ssize_t length = ::readlink(current.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            throwForErrno(errno, current);
+        if (static_cast<std::size_t>(length) == buffer.size())
+            throwForErrno(ENAMETOOLONG, current);
+        const std::string link(buffer.data(), static_cast<std::size_t>(length));
+        current = link.starts_with('/') ? link : folderOf(current) + link;
+    }
+    throwForErrno(ELOOP, path);
+}
+
+namespace {
+
+// The first line of a small system file, or an empty string.
+std::string firstLineOf(const char *path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char buffer[128];
+    ssize_t got = 0;
+    do
+        got = ::read(fd, buffer, sizeof buffer);
+    while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got <= 0)
+        return {};
+    const std::string_view text(buffer, static_cast<std::size_t>(got));
+    return std::string(text.substr(0, text.find('\n')));
+}
+
+} // namespace
+
+// A process id tells whether a process is gone only within this machine,
+// this boot of it and this PID namespace. A boot has an id of its own on every
+// machine, and a namespace's inode is another namespace's only once the first
+// one and all its processes are gone.
+std::string writerOfThisProcess()
+{
+    const std::string boot = firstLineOf("/proc/sys/kernel/random/boot_id");
+    struct stat pids {};
+    if (boot.empty() || ::stat("/proc/self/ns/pid", &pids) != 0)
+        return "0000000000000000";
+    std::string machine = firstLineOf("/etc/machine-id");
+    if (machine.empty())
+        machine = firstLineOf("/var/lib/dbus/machine-id");
+    const std::string all = machine + '\n' + boot + '\n' + std::to_string(pids.st_dev) + ':'
+                            + std::to_string(pids.st_ino);
+    std::uint64_t digest = core::ByteDigest::of(all);
+    if (digest == 0)
+        digest = 1;
+    char digits[17] = {};
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(digest));
+    return digits;
+}
+
+std::uint64_t idOfThisProcess() noexcept
+{
+    return static_cast<std::uint64_t>(::getpid());
+}
+
+bool processGone(std::uint64_t id) noexcept
+{
+    const auto pid = static_cast<pid_t>(id);
+    return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+std::int64_t secondsSinceModified(const FileStamp &stamp) noexcept
+{
+    return static_cast<std::int64_t>(std::time(nullptr)) - stamp.modified / 1'000'000'000;
 }
 
 } // namespace store::os

@@ -13,10 +13,10 @@ inline std::int64_t nanosecondsOf(const struct timespec &time)
 
 inline FileStamp stampOf(const struct stat &info)
 {
-    return FileStamp{FolderId{static_cast<std::uint64_t>(info.st_dev), 0,
-                              static_cast<std::uint64_t>(info.st_ino)},
-                     static_cast<std::uint64_t>(info.st_size), nanosecondsOf(info.st_mtim),
-                     nanosecondsOf(info.st_ctim)};
+    return FileStamp{
+        FileId{static_cast<std::uint64_t>(info.st_dev), 0, static_cast<std::uint64_t>(info.st_ino)},
+        static_cast<std::uint64_t>(info.st_size), nanosecondsOf(info.st_mtim),
+        nanosecondsOf(info.st_ctim)};
 }
 
 } // namespace store::os

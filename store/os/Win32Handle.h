@@ -31,6 +31,14 @@ public:
         return closed;
     }
 
+    // Hands the handle over: it is no longer closed here.
+    HANDLE release() noexcept
+    {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return handle;
+    }
+
     void reset(HANDLE handle) noexcept
     {
         close();

@@ -1,18 +1,14 @@
 // The store's operating-system calls on Windows. Paths reach Windows as UTF-16 and
 // without the \\?\ prefix, so Windows resolves them as any program's paths are
 // resolved (forward slashes, the current drive for a path from the root).
-// The steps of a save and a delete live in the files beside this one.
+// The calls a save and a delete are made of are in Win32Files.cpp.
 #include "store/os/Os.h"
 
 #include "store/EInOutError.h"
-#include "store/os/StepSeam.h"
-#include "store/os/Win32Bytes.h"
 #include "store/os/Win32Errors.h"
 #include "store/os/Win32Handle.h"
-#include "store/os/Win32Keeping.h"
 #include "store/os/Win32Paths.h"
 #include "store/os/Win32Stamp.h"
-#include "store/os/Win32TempFile.h"
 #include "store/os/Win32Text.h"
 
 #include <windows.h>
@@ -26,9 +22,8 @@ namespace store::os {
 
 namespace {
 
-// What a note file keeps through a save besides its name.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
-                                  | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// How much one read takes: a note of many megabytes takes a handful of calls.
+constexpr DWORD kBlockSize = 1 << 20;
 
 // Whether the entry at `path` is there and carries `attribute`; false on any failure.
 bool hasAttribute(const std::string &path, DWORD attribute) noexcept
@@ -49,18 +44,18 @@ bool hasAttribute(const std::string &path, DWORD attribute) noexcept
 // is not unique on every file system (ReFS), and two folders taken for one
 // would make the listing skip the second with its notes. A file system that
 // does not answer FileIdInfo gives the 64-bit index, which is all it has.
-FolderId identityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION &info)
+FileId identityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION &info)
 {
     FILE_ID_INFO fileId;
     if (!GetFileInformationByHandleEx(handle, FileIdInfo, &fileId, sizeof fileId))
-        return FolderId{info.dwVolumeSerialNumber, 0,
-                        std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
+        return FileId{info.dwVolumeSerialNumber, 0,
+                      std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow};
     std::uint64_t low = 0;
     std::uint64_t high = 0;
     static_assert(sizeof fileId.FileId.Identifier == sizeof low + sizeof high);
     std::memcpy(&low, fileId.FileId.Identifier, sizeof low);
     std::memcpy(&high, fileId.FileId.Identifier + sizeof low, sizeof high);
-    return FolderId{fileId.VolumeSerialNumber, high, low};
+    return FileId{fileId.VolumeSerialNumber, high, low};
 }
 
 } // namespace
@@ -84,7 +79,7 @@ std::string fallbackDataFolder()
     return std::string();
 }
 
-bool listFolder(const std::string &path, FolderId &id, FolderEntries &entries)
+bool listFolder(const std::string &path, FileId &id, FolderEntries &entries)
 {
     entries.clear();
     const std::optional<std::wstring> folder = widePath(path);
@@ -151,20 +146,6 @@ void createFolder(const std::string &path) noexcept
     }
 }
 
-bool stampFile(const std::string &path, FileStamp &stamp) noexcept
-{
-    try {
-        const std::optional<std::wstring> wide = widePath(path);
-        if (!wide)
-            return false;
-        Win32Handle file(CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        return file && stampOf(file.get(), stamp);
-    } catch (...) {
-        return false;
-    }
-}
-
 void readFile(const std::string &path, std::uint64_t maxBytes,
               const std::function<void(std::string_view)> &onBlock, FileStamp *stamp)
 {
@@ -201,146 +182,6 @@ void readFile(const std::string &path, std::uint64_t maxBytes,
     }
     if (!file.close())
         throwLastError();
-}
-
-namespace {
-
-// Makes what a replace or move put at `path` durable: FlushFileBuffers on a
-// file writes out its data and its metadata (its name among them); on NTFS it
-// forces the metadata journal, in which the rename lies, to the disk.
-// ReplaceFileW has no write-through of its own, so without this a power cut
-// after a save could bring the old note back.
-void flushNameOf(const std::wstring &path)
-{
-    Win32Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file)
-        FlushFileBuffers(file.get());
-}
-
-} // namespace
-
-int replaceFile(const std::string &path, std::span<const std::string_view> parts,
-                const Guard &guard, FileStamp *written)
-{
-    std::wstring target = widePathOrThrow(path);
-    DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) // a missing folder, a name Windows refuses
-            throwWindowsError(error);
-    } else if (isLinkEntry(target, attributes) && (guard.overAnything || guard.followLink)) {
-        // Only a note loaded through its link is followed: a link another
-        // program put in its place is that program's change, and is kept.
-        target = finalPathOf(target);
-        attributes = GetFileAttributesW(target.c_str());
-    }
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    const bool link = exists && isLinkEntry(target, attributes);
-    // Checked here rather than left to the calls below: a rename replaces a
-    // read-only file where opening it for writing would have been refused.
-    if (exists && !link && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
-        throwWindowsError(ERROR_ACCESS_DENIED);
-    betweenSteps("looked");
-
-    const std::wstring folder = folderOf(target);
-    removeStaleTempFiles(folder);
-    TempFile temp(folder);
-    for (std::string_view part : parts)
-        writeAll(temp.handle(), part);
-    if (!FlushFileBuffers(temp.handle()) || !temp.close())
-        throwLastError();
-    // ReplaceFileW carries the attributes over by itself on Windows, but not
-    // every implementation of it does (Wine's renames), so the new file gets
-    // them before it takes the old one's place.
-    if (exists && !link)
-        SetFileAttributesW(temp.path().c_str(), attributes & kKeptAttributes);
-    betweenSteps("written");
-
-    // Windows cannot give a file open elsewhere a second name and then take
-    // it away again: what stood at the note's name is judged only once it is
-    // out of the way, at the backup name.
-    int kept = 0;
-    // ReplaceFileW leaves the file it replaced at the backup name, out of
-    // every other program's way: what it holds is what the note held when the
-    // new file took its place.
-    const std::wstring backup = asideName(folder);
-    const DWORD flags = REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS;
-    if (exists && !link
-        && ReplaceFileW(target.c_str(), temp.path().c_str(), backup.c_str(), flags, nullptr,
-                        nullptr)) {
-        temp.commit();
-        betweenSteps("exchanged");
-        if (guard.overAnything) {
-            DeleteFileW(backup.c_str());
-        } else {
-            kept = settleAside(backup, folder, guard);
-        }
-    } else {
-        const DWORD error = exists && !link ? GetLastError() : ERROR_FILE_NOT_FOUND;
-        if (error == ERROR_UNABLE_TO_REMOVE_REPLACED) // in use, or not ours to change
-            throwWindowsError(ERROR_ACCESS_DENIED);
-        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-            MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-            throwWindowsError(error);
-        }
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT)
-            throwWindowsError(error);
-        // Nothing (or a link, kept above) at the note's name: the new file
-        // takes it, write-through. What a link left there goes aside first.
-        if (link && !guard.overAnything
-            && !MoveFileExW(target.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH))
-            throwLastError();
-        const DWORD replace = guard.overAnything ? MOVEFILE_REPLACE_EXISTING : 0;
-        if (!MoveFileExW(temp.path().c_str(), target.c_str(), replace | MOVEFILE_WRITE_THROUGH))
-            throwLastError();
-        temp.commit();
-        if (link && !guard.overAnything)
-            kept = settleAside(backup, folder, guard);
-    }
-    flushNameOf(target);
-    DWORD now = 0;
-    if (written != nullptr)
-        stampAt(target, *written, now);
-    return kept;
-}
-
-int deleteFile(const std::string &path, const Guard &guard) noexcept
-{
-    try {
-        // Windows refuses to delete a read-only file itself; not every
-        // implementation of it does (Wine as root), so it is asked first.
-        const std::optional<std::wstring> wide = widePath(path);
-        if (!wide)
-            return 0;
-        const DWORD attributes = GetFileAttributesW(wide->c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-            return 0;
-        // A note loaded through its link goes as a link; its target stays.
-        if (guard.followLink && isLinkEntry(*wide, attributes)) {
-            DeleteFileW(wide->c_str());
-            return 0;
-        }
-        const std::wstring folder = folderOf(*wide);
-        betweenSteps("looked");
-        // Moved aside write-through, which makes the note's going durable
-        // (DeleteFileW alone is not: a power cut could bring the note back).
-        // The hidden file left there is then deleted, not durably: should a
-        // power cut bring it back, it is hidden and holds the loaded version.
-        const std::wstring aside = asideName(folder);
-        if (!MoveFileExW(wide->c_str(), aside.c_str(), MOVEFILE_WRITE_THROUGH))
-            return 0;
-        betweenSteps("moved aside");
-        try {
-            return settleAside(aside, folder, guard);
-        } catch (...) {
-            MoveFileExW(aside.c_str(), wide->c_str(), MOVEFILE_WRITE_THROUGH);
-            return 0;
-        }
-    } catch (...) {
-        // Deleting a note reports nothing: the note stays.
-        return 0;
-    }
 }
 
 bool isLink(const std::string &path) noexcept

@@ -20,21 +20,10 @@ bool stampOf(HANDLE file, FileStamp &stamp)
     if (!GetFileInformationByHandle(file, &info)
         || !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times))
         return false;
-    stamp = FileStamp{FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow},
+    stamp = FileStamp{FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow},
                       (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
                       timeOf(times.LastWriteTime), timeOf(times.ChangeTime)};
     return true;
-}
-
-bool stampAt(const std::wstring &path, FileStamp &stamp, DWORD &attributes)
-{
-    attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return false;
-    Win32Handle file(
-        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return file && stampOf(file.get(), stamp);
 }
 
 } // namespace store::os

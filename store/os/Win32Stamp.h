@@ -14,8 +14,4 @@ namespace store::os {
 // change of its bytes and of anything about it.
 bool stampOf(HANDLE file, FileStamp &stamp);
 
-// The stamp of the file at `path` itself (a link is not followed); false
-// where there is none.
-bool stampAt(const std::wstring &path, FileStamp &stamp, DWORD &attributes);
-
 } // namespace store::os

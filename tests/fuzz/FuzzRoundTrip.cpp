@@ -43,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     static const FuzzFolder folder;
     const std::string text(asText(data, size));
-    store::WriteNoteFile(folder.notes(), "a", text, store::overWhateverIsThere);
+    store::WriteNoteFile(folder.notes(), "a", text, store::keepingNothing);
     const std::string bytes = folder.bytesOf("Zimrel/a.txt");
     require(bytes == (text.ends_with("\r\n") ? text : text + "\r\n"),
             "the file is not the text with one final CR LF");
 
     const std::string first = loaded(folder.notes());
     require(first == loadedTextOf(bytes), "the loaded text breaks the reading rules");
-    store::WriteNoteFile(folder.notes(), "a", first, store::overWhateverIsThere);
+    store::WriteNoteFile(folder.notes(), "a", first, store::keepingNothing);
     require(folder.bytesOf("Zimrel/a.txt") == first, "saving the loaded text changed it");
     require(loaded(folder.notes()) == first, "the loaded text did not survive a save");
     return 0;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto before = folder.tree();
 
     try {
-        store::WriteNoteFile(folder.notes(), title, "tekst", store::overWhateverIsThere);
+        store::WriteNoteFile(folder.notes(), title, "tekst", store::keepingNothing);
     } catch (const store::EInOutError &error) {
         require(error.code() == 3, "a title refused with another code than 3");
         require(folder.tree() == before, "a refused title changed a file");

@@ -6,7 +6,7 @@
 #include "NotesFolderTest.h"
 #include "PosixProcess.h"
 
-#include "store/os/StepSeam.h"
+#include "store/StepSeam.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -70,7 +70,7 @@ void otherWrites(const fs::path &note, const std::string &bytes, Write write)
 
 class AnotherWriterTest : public NotesFolderTest, public ::testing::WithParamInterface<Scenario> {
 protected:
-    ~AnotherWriterTest() override { store::os::onStep = nullptr; }
+    ~AnotherWriterTest() override { store::onStep = nullptr; }
 
     void prepare(Way way)
     {
@@ -114,9 +114,9 @@ TEST_P(AnotherWriterTest, WriteAtEveryStepIsKept)
     // The steps this act takes, as the store names them.
     std::vector<std::string> steps;
     prepare(scenario.way);
-    store::os::onStep = [&steps](std::string_view step) { steps.emplace_back(step); };
+    store::onStep = [&steps](std::string_view step) { steps.emplace_back(step); };
     act(scenario.act);
-    store::os::onStep = nullptr;
+    store::onStep = nullptr;
     ASSERT_GE(steps.size(), 2u);
 
     for (std::size_t at = 0; at < steps.size(); ++at) {
@@ -124,14 +124,14 @@ TEST_P(AnotherWriterTest, WriteAtEveryStepIsKept)
         prepare(scenario.way);
         const std::string other = "van de telefoon, na " + steps[at] + "\r\n";
         std::size_t step = 0;
-        store::os::onStep = [&](std::string_view) {
+        store::onStep = [&](std::string_view) {
             if (step++ == at)
                 otherWrites(notesPath() / "Plan.txt", other, scenario.write);
         };
         // A save in place may fail when the note changes under it (in use):
         // the user's text then stays in the window, and the other's bytes here.
         const int code = errorCodeOf([&] { act(scenario.act); });
-        store::os::onStep = nullptr;
+        store::onStep = nullptr;
         EXPECT_TRUE(heldSomewhere(other));
         if (scenario.way == Way::Replace) {
             EXPECT_EQ(code, 0);

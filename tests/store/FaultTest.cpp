@@ -152,7 +152,7 @@ public:
     std::string save(const std::string &title, const std::string &text)
     {
         return outcomeOf(
-            [&] { store::WriteNoteFile(folder(), title, text, store::overWhateverIsThere); });
+            [&] { store::WriteNoteFile(folder(), title, text, store::keepingNothing); });
     }
 
     // What the note window shows: the error, or the text that was read.
@@ -283,8 +283,7 @@ const std::vector<FaultCase> kFaultCases = {
      },
      [](FaultTest &t) {
          return steps({asUnprivileged([&] {
-                           store::WriteNoteFile(t.folder(), "a", "nieuw",
-                                                store::overWhateverIsThere);
+                           store::WriteNoteFile(t.folder(), "a", "nieuw", store::keepingNothing);
                        }),
                        asUnprivileged([&] { deleteNote(t.folder(), "a"); })});
      },
@@ -300,14 +299,13 @@ const std::vector<FaultCase> kFaultCases = {
          return why;
      },
      [](FaultTest &t) {
-         return steps(
-             {asUnprivileged([&] {
-                  store::WriteNoteFile(t.folder(), "a", "nieuw", store::overWhateverIsThere);
-              }),
-              asUnprivileged([&] {
-                  store::WriteNoteFile(t.folder(), "b", "nieuw", store::overWhateverIsThere);
-              }),
-              asUnprivileged([&] { deleteNote(t.folder(), "a"); })});
+         return steps({asUnprivileged([&] {
+                           store::WriteNoteFile(t.folder(), "a", "nieuw", store::keepingNothing);
+                       }),
+                       asUnprivileged([&] {
+                           store::WriteNoteFile(t.folder(), "b", "nieuw", store::keepingNothing);
+                       }),
+                       asUnprivileged([&] { deleteNote(t.folder(), "a"); })});
      },
      "code 5 Access denied; code 5 Access denied; ok"},
     {"PipeNamedLikeANote",
@@ -505,8 +503,7 @@ const std::vector<FaultCase> kFaultCases = {
      },
      [](FaultTest &t) {
          return steps({asUnprivileged([&] {
-                           store::WriteNoteFile(t.folder(), "a", "nieuw",
-                                                store::overWhateverIsThere);
+                           store::WriteNoteFile(t.folder(), "a", "nieuw", store::keepingNothing);
                        }),
                        t.read("a")});
      },
@@ -582,14 +579,13 @@ const std::vector<FaultCase> kFaultCases = {
          return why;
      },
      [](FaultTest &t) {
-         return steps(
-             {asUnprivileged([&] {
-                  store::WriteNoteFile(t.folder(), "a", "nieuw", store::overWhateverIsThere);
-              }),
-              asUnprivileged([&] {
-                  store::WriteNoteFile(t.folder(), "b", "nieuw", store::overWhateverIsThere);
-              }),
-              t.read("a"), t.read("b")});
+         return steps({asUnprivileged([&] {
+                           store::WriteNoteFile(t.folder(), "a", "nieuw", store::keepingNothing);
+                       }),
+                       asUnprivileged([&] {
+                           store::WriteNoteFile(t.folder(), "b", "nieuw", store::keepingNothing);
+                       }),
+                       t.read("a"), t.read("b")});
      },
      "ok; ok; reads nieuw\r\n; reads nieuw\r\n",
      {"Zimrel/a.txt", "Zimrel/b.txt"}},

@@ -179,7 +179,7 @@ TEST_F(FolderLinksTest, NoteThatIsALinkStaysALink)
     put("a.txt");
     fs::create_symlink("../elders/doel.txt", notesPath() / "link.txt");
 
-    store::WriteNoteFile(folder(), "link", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "link", "nieuw", store::keepingNothing);
     EXPECT_TRUE(fs::is_symlink(notesPath() / "link.txt"));
     EXPECT_EQ(bytesOf("../elders/doel.txt"), "nieuw\r\n");
     EXPECT_EQ(namesIn(), (std::set<std::string>{"a.txt", "link.txt"}));

@@ -67,7 +67,7 @@ void KillTest::killSaves(bool inPlace)
     std::set<std::string> whole;
     for (const std::string &text : texts)
         whole.insert(text + "\r\n");
-    store::WriteNoteFile(folder(), "a", texts[0], store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "a", texts[0], store::keepingNothing);
     std::set<std::string> names = {"a.txt"};
     if (inPlace) {
         std::filesystem::create_hard_link(notesPath() / "a.txt", notesPath() / "b.txt");
@@ -90,7 +90,7 @@ void KillTest::killSaves(bool inPlace)
         if (saver == 0) {
             for (std::size_t save = 0;; ++save)
                 store::WriteNoteFile(folder(), "a", texts[save % texts.size()],
-                                     store::overWhateverIsThere);
+                                     store::keepingNothing);
         }
         const timespec wait{0, delay(random)};
         ::nanosleep(&wait, nullptr);
@@ -130,7 +130,7 @@ void KillTest::killSaves(bool inPlace)
         const std::string &text = texts[static_cast<std::size_t>(kill) % texts.size()];
         ASSERT_EQ(inChild([&] {
                       return outcomeOf([&] {
-                          store::WriteNoteFile(folder(), title, text, store::overWhateverIsThere);
+                          store::WriteNoteFile(folder(), title, text, store::keepingNothing);
                       });
                   }),
                   "ok");

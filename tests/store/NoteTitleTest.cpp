@@ -24,13 +24,11 @@ TEST_P(RefusedTitleTest, ReadWriteAndDeleteRefuseWithInvalidFilename)
     const std::string a = folder() + "a" + kSeparator;
 
     EXPECT_EQ(errorCodeOf([&] { loadedText(title); }), 3);
-    EXPECT_EQ(
-        errorCodeOf([&] { store::WriteNoteFile(a, title, "nieuw", store::overWhateverIsThere); }),
-        3);
-    EXPECT_EQ(errorCodeOf([&] {
-                  store::WriteNoteFile(folder(), title, "nieuw", store::overWhateverIsThere);
-              }),
+    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(a, title, "nieuw", store::keepingNothing); }),
               3);
+    EXPECT_EQ(
+        errorCodeOf([&] { store::WriteNoteFile(folder(), title, "nieuw", store::keepingNothing); }),
+        3);
     EXPECT_EQ(errorCodeOf([&] { deleteNote(a, title); }), 3);
 
     std::set<std::string> rootNames;
@@ -51,7 +49,7 @@ TEST_P(AcceptedTitleTest, SavedNoteIsListedAsItselfAndReadsBack)
     std::string listed = GetParam();
     std::replace(listed.begin(), listed.end(), '/', '\\');
     put("Werk/");
-    store::WriteNoteFile(folder(), GetParam(), "tekst", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), GetParam(), "tekst", store::keepingNothing);
     const std::vector<std::string> titles = store::ListNoteTitles(folder()).strings();
     EXPECT_EQ(titles, std::vector<std::string>{listed});
     EXPECT_EQ(loadedText(listed), "tekst\r\n");
@@ -66,7 +64,7 @@ TEST_F(NoteTitleTest, SubfolderTitles)
     put("Werk/plan.txt", "plan");
     ASSERT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"Werk\\plan"});
     EXPECT_EQ(loadedText("Werk\\plan"), "plan\r\n");
-    store::WriteNoteFile(folder(), "Werk\\plan", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "Werk\\plan", "nieuw", store::keepingNothing);
     EXPECT_EQ(bytesOf("Werk/plan.txt"), "nieuw\r\n");
     deleteNote(folder(), "Werk\\plan");
     EXPECT_EQ(namesIn("Werk"), std::set<std::string>{});
@@ -75,7 +73,7 @@ TEST_F(NoteTitleTest, SubfolderTitles)
 TEST_F(NoteTitleTest, ForwardSlashCountsAsBackslash)
 {
     put("Werk/");
-    store::WriteNoteFile(folder(), "Werk/plan", "x", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "Werk/plan", "x", store::keepingNothing);
     EXPECT_EQ(bytesOf("Werk/plan.txt"), "x\r\n");
     EXPECT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"Werk\\plan"});
     EXPECT_EQ(loadedText("Werk/plan"), "x\r\n");
@@ -87,7 +85,7 @@ TEST_F(NoteTitleTest, MissingSubfolderIsInvalidFilename)
 {
     put("a.txt");
     EXPECT_EQ(errorCodeOf([&] {
-                  store::WriteNoteFile(folder(), "Nergens/plan", "x", store::overWhateverIsThere);
+                  store::WriteNoteFile(folder(), "Nergens/plan", "x", store::keepingNothing);
               }),
               3);
     EXPECT_EQ(errorCodeOf([&] { loadedText("Nergens\\plan"); }), 3);
@@ -100,7 +98,7 @@ TEST_F(NoteTitleTest, ExtensionInOtherCaseIsTheSameNote)
     ASSERT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"Report"});
     EXPECT_EQ(loadedText("Report"), "oud\r\n");
 
-    store::WriteNoteFile(folder(), "Report", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "Report", "nieuw", store::keepingNothing);
     ASSERT_EQ(namesIn().size(), 1u);
     EXPECT_EQ(bytesOf(*namesIn().begin()), "nieuw\r\n");
 
@@ -125,10 +123,9 @@ TEST_F(NoteTitleTest, NameTooLongIsInvalidFilename)
     put("a.txt", "oud");
     const std::string longTitle(300, 'n');
     EXPECT_EQ(errorCodeOf([&] { loadedText(longTitle); }), 3);
-    EXPECT_EQ(errorCodeOf([&] {
-                  store::WriteNoteFile(folder(), longTitle, "x", store::overWhateverIsThere);
-              }),
-              3);
+    EXPECT_EQ(
+        errorCodeOf([&] { store::WriteNoteFile(folder(), longTitle, "x", store::keepingNothing); }),
+        3);
     EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
 }
 

@@ -74,7 +74,7 @@ TEST_F(PosixDataFolderTest, FirstSaveMakesTheMissingDataFolder)
 
         const std::string notes = store::GetNotesFolder();
         const std::string outcome = outcomeOf(
-            [&] { store::WriteNoteFile(notes, "Eerste", "hallo", store::overWhateverIsThere); });
+            [&] { store::WriteNoteFile(notes, "Eerste", "hallo", store::keepingNothing); });
         if (*c.made == '\0') {
             // The variable's folder must exist; the save fails and makes nothing.
             EXPECT_EQ(outcome, "code 3 Invalid filename");
@@ -103,9 +103,8 @@ TEST_F(PosixDataFolderTest, OtherFoldersAreMadeOneLevelDeep)
     const std::string dataHome = (root() / "data").string();
     ScopedEnv data("XDG_DATA_HOME", dataHome.c_str());
     const std::string elsewhere = (root() / "ergens" / "Zimrel").string() + "/";
-    EXPECT_EQ(
-        outcomeOf([&] { store::WriteNoteFile(elsewhere, "x", "y", store::overWhateverIsThere); }),
-        "code 3 Invalid filename");
+    EXPECT_EQ(outcomeOf([&] { store::WriteNoteFile(elsewhere, "x", "y", store::keepingNothing); }),
+              "code 3 Invalid filename");
     EXPECT_FALSE(fs::exists(root() / "ergens"));
     EXPECT_FALSE(fs::exists(root() / "data"));
 }

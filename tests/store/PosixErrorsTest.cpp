@@ -48,7 +48,7 @@ TEST_F(PosixErrorsTest, LeasedNoteIsInUseUntilTheOtherProgramLetsGo)
             if (!holder.failure().empty())
                 GTEST_SKIP() << holder.failure();
             seen = outcomeOf([&] { loadedText("a"); }) + "; " + outcomeOf([&] {
-                       store::WriteNoteFile(folder(), "a", "nieuw", store::overWhateverIsThere);
+                       store::WriteNoteFile(folder(), "a", "nieuw", store::keepingNothing);
                    });
         }
         EXPECT_EQ(seen, c.sees);
@@ -72,7 +72,7 @@ TEST_F(PosixErrorsTest, FileSizeLimitIsDiskFullAndKeepsTheOldNote)
             ::setrlimit(RLIMIT_FSIZE, &limit);
             return outcomeOf([&] {
                 store::WriteNoteFile(folder(), "a", std::string(100000, 'n'),
-                                     store::overWhateverIsThere);
+                                     store::keepingNothing);
             });
         });
         EXPECT_EQ(outcome, "code 101 Disk Full");
@@ -111,7 +111,7 @@ TEST_F(PosixErrorsTest, NoFileHandleLeftIsTooManyOpenFiles)
     const std::string outcome = inChild([&] {
         const std::string read = outcomeWithoutFileHandles([&] { loadedText("a"); });
         const std::string saved = outcomeWithoutFileHandles(
-            [&] { store::WriteNoteFile(folder(), "a", "nieuw", store::overWhateverIsThere); });
+            [&] { store::WriteNoteFile(folder(), "a", "nieuw", store::keepingNothing); });
         return read + ", " + saved;
     });
     EXPECT_EQ(outcome, "code 4 Too many open files, code 4 Too many open files");

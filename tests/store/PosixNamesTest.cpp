@@ -37,7 +37,7 @@ TEST_F(PosixNamesTest, TitleInAHiddenFolderIsRefused)
     put(".verborgen/a.txt", "oud");
     EXPECT_EQ(errorCodeOf([&] { loadedText(".verborgen\\a"); }), 3);
     EXPECT_EQ(errorCodeOf([&] {
-                  store::WriteNoteFile(folder(), ".verborgen/a", "x", store::overWhateverIsThere);
+                  store::WriteNoteFile(folder(), ".verborgen/a", "x", store::keepingNothing);
               }),
               3);
     EXPECT_EQ(errorCodeOf([&] { deleteNote(folder(), ".verborgen\\a"); }), 3);
@@ -55,7 +55,7 @@ TEST_F(PosixNamesTest, ExactExtensionWinsOverOtherCases)
     EXPECT_EQ(loadedText("Report"), "klein\r\n");
     // Without the exact name the first in listing order is the note.
     EXPECT_EQ(loadedText("Memo"), "hoofdletters\r\n");
-    store::WriteNoteFile(folder(), "Memo", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "Memo", "nieuw", store::keepingNothing);
     EXPECT_EQ(bytesOf("Memo.TXT"), "nieuw\r\n");
     EXPECT_EQ(bytesOf("Memo.Txt"), "gemengd");
 }

@@ -68,12 +68,11 @@ TEST_F(UnprivilegedStoreTest, WhatCannotBeCarriedOverIsWrittenInPlace)
                                   | fs::perms::others_read | fs::perms::others_write;
     fs::permissions(foreign, foreignMode);
 
-    EXPECT_EQ(asUnprivileged([&] {
-                  store::WriteNoteFile(folder(), "eigen", "nieuw", store::overWhateverIsThere);
-              }),
+    EXPECT_EQ(asUnprivileged(
+                  [&] { store::WriteNoteFile(folder(), "eigen", "nieuw", store::keepingNothing); }),
               "ok");
     EXPECT_EQ(asUnprivileged([&] {
-                  store::WriteNoteFile(folder(), "vreemd", "nieuw", store::overWhateverIsThere);
+                  store::WriteNoteFile(folder(), "vreemd", "nieuw", store::keepingNothing);
               }),
               "ok");
     EXPECT_EQ(permissionsOf(own), ownMode);
@@ -95,7 +94,7 @@ TEST_F(PosixPermissionsTest, SaveKeepsThePermissionsOfTheNote)
     put("a.txt", "oud");
     const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(notesPath() / "a.txt", mode);
-    store::WriteNoteFile(folder(), "a", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "a", "nieuw", store::keepingNothing);
     EXPECT_EQ(permissionsOf(notesPath() / "a.txt"), mode);
     EXPECT_EQ(bytesOf("a.txt"), "nieuw\r\n");
 }

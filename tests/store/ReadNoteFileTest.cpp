@@ -85,7 +85,7 @@ TEST_F(ReadNoteFileBlocksTest, ErrorOfTheCallerPassesThrough)
                  std::runtime_error);
     EXPECT_EQ(seen, 1);
     // The file was closed: it can be replaced and read again.
-    store::WriteNoteFile(folder(), "a", "drie", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "a", "drie", store::keepingNothing);
     EXPECT_EQ(loadedText("a"), "drie\r\n");
 }
 

@@ -67,7 +67,7 @@ protected:
         const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (watch < 0 || ::inotify_add_watch(watch, probe.c_str(), IN_CREATE) < 0)
             return "no inotify";
-        store::WriteNoteFile(probe.string() + "/", "proef", "x", store::overWhateverIsThere);
+        store::WriteNoteFile(probe.string() + "/", "proef", "x", store::keepingNothing);
         alignas(inotify_event) char events[4096];
         const ssize_t got = ::read(watch, events, sizeof events);
         ::close(watch);
@@ -132,7 +132,7 @@ TEST_F(TempFilesTest, FirstSaveRemovesOnlyCertainlyDeadLeftovers)
     makeOld(notesPath() / folderName, std::chrono::hours(25));
     makeOld(notesPath() / linkName, std::chrono::hours(25));
 
-    store::WriteNoteFile(folder(), "nieuw", "tekst", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "nieuw", "tekst", store::keepingNothing);
 
     const std::set<std::string> names = namesIn();
     for (const Case &c : cases)
@@ -149,20 +149,19 @@ TEST_F(TempFilesTest, FirstSaveRemovesOnlyCertainlyDeadLeftovers)
 TEST_F(TempFilesTest, LeftoversAreLookedForOncePerFolderInEachRun)
 {
     const std::string leftover = ".zimrel-" + writer_ + "-" + goneProcess() + "-0.tmp";
-    store::WriteNoteFile(folder(), "a", "een", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "a", "een", store::keepingNothing);
     put(leftover, "half");
     put("sub/" + leftover, "half");
 
-    store::WriteNoteFile(folder(), "a", "twee", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "a", "twee", store::keepingNothing);
     EXPECT_TRUE(namesIn().contains(leftover));
 
     // Another folder, and the same one in the next run (a process of its own).
-    store::WriteNoteFile(folder(), "sub\\b", "een", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "sub\\b", "een", store::keepingNothing);
     EXPECT_EQ(namesIn("sub"), std::set<std::string>{"b.txt"});
     EXPECT_EQ(inChild([&] {
-                  return outcomeOf([&] {
-                      store::WriteNoteFile(folder(), "a", "drie", store::overWhateverIsThere);
-                  });
+                  return outcomeOf(
+                      [&] { store::WriteNoteFile(folder(), "a", "drie", store::keepingNothing); });
               }),
               "ok");
     EXPECT_EQ(namesIn(), (std::set<std::string>{"a.txt", "sub"}));
@@ -241,9 +240,8 @@ TEST_F(TempFilesTest, RunsInTwoPidNamespacesKeepEachOthersSaves)
                 return "skip: cannot refuse nameless files here";
             for (int save = 0; save < kSaves; ++save) {
                 const std::string text = title + ' ' + std::to_string(save);
-                const std::string outcome = outcomeOf([&] {
-                    store::WriteNoteFile(folder(), title, text, store::overWhateverIsThere);
-                });
+                const std::string outcome = outcomeOf(
+                    [&] { store::WriteNoteFile(folder(), title, text, store::keepingNothing); });
                 if (outcome != "ok")
                     return "save " + std::to_string(save) + " of " + title + ": " + outcome;
                 if (loadedText(title) != text + "\r\n")

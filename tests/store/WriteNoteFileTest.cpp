@@ -10,7 +10,7 @@ class WriteNoteFileTest : public NotesFolderTest,
 
 TEST_P(WriteNoteFileTest, StoresTheTextWithOneFinalCrLf)
 {
-    store::WriteNoteFile(folder(), "notitie", GetParam().text, store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "notitie", GetParam().text, store::keepingNothing);
     EXPECT_EQ(bytesOf("notitie.txt"), GetParam().fileBytes);
     EXPECT_EQ(namesIn(), std::set<std::string>{"notitie.txt"});
 }
@@ -23,7 +23,7 @@ class WriteNoteFileFolderTest : public NotesFolderTest {};
 TEST_F(WriteNoteFileFolderTest, FirstSaveCreatesTheFolder)
 {
     ASSERT_TRUE(store::ListNoteTitles(folder()).empty());
-    store::WriteNoteFile(folder(), "eerste", "hallo", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "eerste", "hallo", store::keepingNothing);
     EXPECT_EQ(bytesOf("eerste.txt"), "hallo\r\n");
     EXPECT_EQ(store::ListNoteTitles(folder()).strings(), std::vector<std::string>{"eerste"});
 }
@@ -32,15 +32,14 @@ TEST_F(WriteNoteFileFolderTest, FolderWhoseParentIsMissingIsNotCreated)
 {
     const std::string deep = (root() / "ontbreekt" / "Zimrel").string()
                              + static_cast<char>(std::filesystem::path::preferred_separator);
-    EXPECT_EQ(
-        errorCodeOf([&] { store::WriteNoteFile(deep, "a", "x", store::overWhateverIsThere); }), 3);
+    EXPECT_EQ(errorCodeOf([&] { store::WriteNoteFile(deep, "a", "x", store::keepingNothing); }), 3);
     EXPECT_FALSE(std::filesystem::exists(root() / "ontbreekt"));
 }
 
 TEST_F(WriteNoteFileFolderTest, SaveOverwritesTheNoteOfTheSameTitle)
 {
-    store::WriteNoteFile(folder(), "a", "eerste", store::overWhateverIsThere);
-    store::WriteNoteFile(folder(), "a", "tweede", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "a", "eerste", store::keepingNothing);
+    store::WriteNoteFile(folder(), "a", "tweede", store::keepingNothing);
     EXPECT_EQ(bytesOf("a.txt"), "tweede\r\n");
     EXPECT_EQ(namesIn(), std::set<std::string>{"a.txt"});
 }
@@ -49,15 +48,15 @@ TEST_F(WriteNoteFileFolderTest, SaveOverwritesTheNoteOfTheSameTitle)
 // note does not grow by an empty line at every save.
 TEST_F(WriteNoteFileFolderTest, SavingTheLoadedTextKeepsItUnchanged)
 {
-    store::WriteNoteFile(folder(), "a", "a", store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "a", "a", store::keepingNothing);
     const std::string loaded = loadedText("a");
     const std::string edited = loaded.substr(0, 1) + "b" + loaded.substr(1);
     ASSERT_EQ(edited, "ab\r\n");
     for (int save = 0; save < 3; ++save) {
-        store::WriteNoteFile(folder(), "a", loadedText("a"), store::overWhateverIsThere);
+        store::WriteNoteFile(folder(), "a", loadedText("a"), store::keepingNothing);
         EXPECT_EQ(loadedText("a"), "a\r\n");
     }
-    store::WriteNoteFile(folder(), "a", edited, store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "a", edited, store::keepingNothing);
     EXPECT_EQ(bytesOf("a.txt"), "ab\r\n");
     EXPECT_EQ(loadedText("a"), edited);
 }
@@ -67,7 +66,7 @@ TEST_F(WriteNoteFileFolderTest, LargeTextIsStoredWhole)
     std::string text;
     for (int i = 0; i < 100000; ++i)
         text += "regel " + std::to_string(i) + "\r\n";
-    store::WriteNoteFile(folder(), "groot", text, store::overWhateverIsThere);
+    store::WriteNoteFile(folder(), "groot", text, store::keepingNothing);
     EXPECT_EQ(bytesOf("groot.txt"), text);
 }
 

@@ -1,5 +1,6 @@
 // Every crash state of every save and delete (Workloads.cpp) that the
-// persistence model (Model.h) allows, checked by the explorer (Explorer.h).
+// persistence model (Model.h) allows, checked by the explorer (Explorer.h),
+// for each capability set of the store's build.
 #include "Workloads.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,16 @@ void PrintTo(const Workload &workload, std::ostream *out)
 
 namespace {
 
+std::vector<crash::Workload> everySetsWorkloads()
+{
+    std::vector<crash::Workload> all;
+    for (const crash::CapabilitySet &set : crash::capabilitySets()) {
+        for (crash::Workload &workload : crash::workloadsFor(set))
+            all.push_back(std::move(workload));
+    }
+    return all;
+}
+
 class CrashStates : public ::testing::TestWithParam<crash::Workload> {};
 
 TEST_P(CrashStates, EveryStateKeepsEveryNote)
@@ -32,7 +43,7 @@ TEST_P(CrashStates, EveryStateKeepsEveryNote)
     EXPECT_GT(report.states, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Workloads, CrashStates, ::testing::ValuesIn(crash::allWorkloads()),
+INSTANTIATE_TEST_SUITE_P(Workloads, CrashStates, ::testing::ValuesIn(everySetsWorkloads()),
                          [](const auto &info) { return info.param.name; });
 
 } // namespace

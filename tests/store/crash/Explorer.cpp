@@ -253,10 +253,16 @@ void Explorer::check(const CrashState &state)
         const std::optional<std::string> now = after != nullptr ? find(*after, title) : old;
         if (has == old || has == now)
             continue;
+        // A note cut or mixed while another listed note holds its old bytes
+        // whole; or none at its name while its own "~" copy does (Windows'
+        // replace between its two renames).
         bool oldKept = false;
-        for (const auto &[other, bytes] : view)
+        bool oldInItsCopy = false;
+        for (const auto &[other, bytes] : view) {
             oldKept = oldKept || (other != title && old && bytes == *old);
-        if (oldKept && has)
+            oldInItsCopy = oldInItsCopy || (copiedNote(other) == title && old && bytes == *old);
+        }
+        if ((oldKept && has) || (oldInItsCopy && !has))
             continue;
         if (returned == trace_.returns.size())
             problems.push_back("the note \"" + title + "\" holds " + shown(has) + ", not "

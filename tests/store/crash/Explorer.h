@@ -7,7 +7,9 @@
 // - every note holds one of its versions (before or after the call that was
 //   running), byte for byte, never empty, never a mix, never missing; a note
 //   that holds neither is allowed only while another listed note holds its
-//   old bytes whole (the copy a save in place keeps);
+//   old bytes whole (the copy a save in place keeps), and a note that is
+//   absent only while its own "~" copy holds them (the backup of Windows'
+//   replace, between its two renames);
 // - a note the calls make (a new note, a conflict copy) is absent or whole;
 // - every listed title reads back;
 // - a listed note that no version has (a leftover) holds whole bytes of a

@@ -1,7 +1,7 @@
 // The explorer can fail: linked with a store built without the flush of a
 // save's new file before it takes the note's place (ZIMREL_PLANTED_FAULT,
-// store/os/PosixTempFile.cpp), it must report the note that a power cut after
-// the save leaves without its bytes.
+// store/NoteSaving.cpp), it must report, for every capability set, the note
+// that a power cut after a save leaves without its bytes.
 #include "Workloads.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +10,27 @@
 
 namespace {
 
-TEST(PlantedFault, TheExplorerReportsTheUnflushedSave)
+class PlantedFault : public ::testing::TestWithParam<crash::CapabilitySet> {};
+
+TEST_P(PlantedFault, TheExplorerReportsTheUnflushedSave)
 {
-    for (const crash::Workload &workload : crash::allWorkloads()) {
-        if (workload.name != "Replace")
-            continue;
+    std::size_t failed = 0;
+    std::string first;
+    for (const crash::Workload &workload : crash::workloadsFor(GetParam())) {
         const crash::Report report = crash::explore(workload);
-        std::cout << "Replace without the flush of its new file: " << report.summary() << std::endl;
-        ASSERT_GT(report.failed, 0u) << "the explorer found nothing wrong with a save that "
-                                        "renames an unflushed file over the note";
-        ASSERT_FALSE(report.failures.empty());
-        std::cout << "The first it reports:\n  " << report.failures.front() << std::endl;
-        EXPECT_NE(report.failures.front().find("the note \"a\" holds"), std::string::npos)
-            << report.failures.front();
-        return;
+        failed += report.failed;
+        if (first.empty() && !report.failures.empty())
+            first = workload.name + ": " + report.failures.front();
     }
-    FAIL() << "no workload Replace";
+    std::cout << GetParam().name << " without the flush of a save's new file: " << failed
+              << " crash states broke an invariant" << std::endl;
+    ASSERT_GT(failed, 0u) << "the explorer found nothing wrong with saves that rename an "
+                             "unflushed file over the note";
+    std::cout << "The first it reports:\n  " << first << std::endl;
+    EXPECT_NE(first.find(" holds"), std::string::npos) << first;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, PlantedFault, ::testing::ValuesIn(crash::capabilitySets()),
+                         [](const auto &info) { return info.param.name; });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Workloads.h"
 
+#include "store/EInOutError.h"
 #include "store/NoteStore.h"
 
 #include <grp.h>
@@ -39,7 +40,7 @@ void put(const fs::path &path, const std::string &bytes)
 
 void save(const std::string &folder, const std::string &title, const std::string &text)
 {
-    store::WriteNoteFile(folder, title, text, store::overWhateverIsThere);
+    store::WriteNoteFile(folder, title, text, store::keepingNothing);
 }
 
 // The note as the note window loaded it, before the recording starts: its
@@ -165,14 +166,7 @@ std::vector<Workload> allWorkloads()
     all.push_back(saving("Replace", oldNote, "a", kNew));
     all.push_back(saving("EmptyText", oldNote, "a", ""));
 
-    Workload named = saving("ReplaceWithoutNamelessFiles", oldNote, "a", kNew);
-    named.namelessFiles = false;
-    all.push_back(named);
-
     all.push_back(saving("InPlaceHardLink", hardLinkedNote, "a", kNew));
-    Workload namedInPlace = saving("InPlaceWithoutNamelessFiles", hardLinkedNote, "a", kNew);
-    namedInPlace.namelessFiles = false;
-    all.push_back(namedInPlace);
 
     // root's note, shared with nobody's group, saved by nobody: no new file
     // can be root's, so the note is written in place.
@@ -224,14 +218,6 @@ std::vector<Workload> allWorkloads()
     all.push_back(unlisted);
 
     all.push_back(keepingOther("ConflictCopy", false));
-
-    // Where the file system cannot exchange two names: the check, then the rename.
-    Workload noExchange = saving("ReplaceWithoutExchange", oldNote, "a", kNew);
-    noExchange.exchange = false;
-    all.push_back(noExchange);
-    Workload conflictNoExchange = keepingOther("ConflictCopyWithoutExchange", false);
-    conflictNoExchange.exchange = false;
-    all.push_back(conflictNoExchange);
     // A note written in place, changed by another program: the copy of its
     // old bytes is that program's version, kept.
     all.push_back(keepingOther("ConflictCopyInPlace", false, hardLinkedNote));
@@ -250,10 +236,82 @@ std::vector<Workload> allWorkloads()
     all.push_back(remove);
 
     all.push_back(keepingOther("DeleteKeepingAnotherProgramsVersion", true));
-    Workload deleteNoExchange = keepingOther("DeleteKeepingWithoutExchange", true);
-    deleteNoExchange.exchange = false;
-    all.push_back(deleteNoExchange);
     return all;
+}
+
+WindowsModel &windowsModel()
+{
+    static WindowsModel model;
+    return model;
+}
+
+std::vector<CapabilitySet> capabilitySets()
+{
+    std::vector<CapabilitySet> sets;
+#ifdef ZIMREL_CRASH_WINDOWS_MODEL
+    const std::pair<const char *, ReplaceFailure> failures[] = {
+        {"", ReplaceFailure::None},
+        {"Failing1175", ReplaceFailure::UnableToRemoveReplaced},
+        {"Failing1176", ReplaceFailure::UnableToMoveReplacement},
+        {"Failing1177", ReplaceFailure::UnableToMoveReplacement2},
+    };
+    for (const bool writeThrough : {true, false}) {
+        for (const auto &[failure, injected] : failures) {
+            CapabilitySet set;
+            set.name = std::string("Windows") + (writeThrough ? "" : "NoWriteThrough") + failure;
+            set.windows = WindowsModel{injected, writeThrough};
+            sets.push_back(set);
+        }
+    }
+#else
+    for (const bool nameless : {true, false}) {
+        for (const bool exchange : {true, false}) {
+            CapabilitySet set;
+            set.name = std::string("Posix") + (nameless ? "" : "NoNamelessFiles")
+                       + (exchange ? "" : "NoExchange");
+            set.namelessFiles = nameless;
+            set.exchange = exchange;
+            sets.push_back(set);
+        }
+    }
+#endif
+    return sets;
+}
+
+std::vector<Workload> workloadsFor(const CapabilitySet &set)
+{
+    std::vector<Workload> chosen;
+    for (Workload workload : allWorkloads()) {
+#ifdef ZIMREL_CRASH_WINDOWS_MODEL
+        // Windows writes no note in place here, and has no folder that may be
+        // written but not listed.
+        if (workload.name.starts_with("InPlace") || workload.name.starts_with("ConflictCopyIn")
+            || workload.name == "FolderThatCannotBeListed")
+            continue;
+        // An injected failure of the replace fails the save, as it must: what
+        // is explored is that nothing is lost on the way.
+        if (set.windows.replaceFailure != ReplaceFailure::None) {
+            for (auto &call : workload.calls) {
+                call = [call](const std::string &folder) {
+                    try {
+                        call(folder);
+                    } catch (const store::EInOutError &) {
+                    } catch (const std::runtime_error &) {
+                    }
+                };
+            }
+        }
+        workload.setUp = [setUp = workload.setUp, model = set.windows](const fs::path &root) {
+            windowsModel() = model;
+            setUp(root);
+        };
+#endif
+        workload.namelessFiles = set.namelessFiles;
+        workload.exchange = set.exchange;
+        workload.name = set.name + "_" + workload.name;
+        chosen.push_back(std::move(workload));
+    }
+    return chosen;
 }
 
 } // namespace crash

@@ -36,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Mapping{2, 2, "File not found"}, Mapping{3, 3, "Invalid filename"},
                       Mapping{206, 3, "Invalid filename"}, // name too long
                       Mapping{4, 4, "Too many open files"}, Mapping{5, 5, "Access denied"},
-                      Mapping{32, 5, "Access denied"}, // in use by another process
+                      Mapping{32, 5, "Access denied"},   // in use by another process
+                      Mapping{183, 5, "Access denied"},  // a name the save needs is taken
+                      Mapping{1175, 5, "Access denied"}, // ReplaceFileW's failures
+                      Mapping{1176, 5, "Access denied"}, Mapping{1177, 5, "Access denied"},
                       Mapping{15, 15, "Invalid drive specified"}, Mapping{112, 101, "Disk Full"},
                       Mapping{39, 101, "Disk Full"},                    // handle disk full
                       Mapping{1295, 101, "Disk Full"},                  // quota exceeded

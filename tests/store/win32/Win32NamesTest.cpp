@@ -34,7 +34,7 @@ TEST_P(Win32Utf8Title, RoundTripsThroughUtf16Names)
     CreateDirectoryW(folder.c_str(), nullptr);
 
     const std::string text = "inhoud \xe2\x82\xac";
-    store::WriteNoteFile(temp.notes(), test.title, text, store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), test.title, text, store::keepingNothing);
     const std::wstring name = slash == std::wstring::npos ? expected : expected.substr(slash + 1);
     EXPECT_EQ(namesIn(folder), std::vector<std::wstring>{name});
     EXPECT_EQ(store::ListNoteTitles(temp.notes()).strings(), std::vector<std::string>{test.title});
@@ -61,7 +61,7 @@ TEST(Win32LetterCase, ReportTxtIsTheNoteReportForEveryOperation)
     EXPECT_EQ(loadedText(temp.notes(), "Report"), "eerste\r\n");
     EXPECT_EQ(loadedText(temp.notes(), "REPORT"), "eerste\r\n");
 
-    store::WriteNoteFile(temp.notes(), "report", "tweede", store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "report", "tweede", store::keepingNothing);
     ASSERT_EQ(namesIn(temp.notesPath()).size(), 1u) << "a second file next to Report.TXT";
     EXPECT_EQ(readBytes(temp.notesPath() + L"report.txt"), "tweede\r\n");
     EXPECT_EQ(store::ListNoteTitles(temp.notes()).size(), 1u);
@@ -75,7 +75,7 @@ TEST(Win32LetterCase, SubfolderNamesIgnoreCaseToo)
     TempFolder temp;
     CreateDirectoryW(temp.notesPath().c_str(), nullptr);
     CreateDirectoryW((temp.notesPath() + L"Werk").c_str(), nullptr);
-    store::WriteNoteFile(temp.notes(), "WERK/plan", "y", store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "WERK/plan", "y", store::keepingNothing);
     EXPECT_EQ(readBytes(temp.notesPath() + L"Werk\\plan.txt"), "y\r\n");
     EXPECT_EQ(store::ListNoteTitles(temp.notes()).strings(),
               std::vector<std::string>{"Werk\\plan"});
@@ -90,7 +90,7 @@ TEST(Win32FolderNames, TrailingDotOrBlankInAFolderNameIsRefused)
     CreateDirectoryW((temp.notesPath() + L"Werk").c_str(), nullptr);
     for (const char *title : {"Werk.\\plan", "Werk \\plan", "Werk./plan"})
         EXPECT_EQ(errorCodeOf([&] {
-                      store::WriteNoteFile(temp.notes(), title, "x", store::overWhateverIsThere);
+                      store::WriteNoteFile(temp.notes(), title, "x", store::keepingNothing);
                   }),
                   3)
             << title;

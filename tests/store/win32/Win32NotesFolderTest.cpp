@@ -118,7 +118,7 @@ TEST(Win32NotesFolder, UnsetVariableMeansZimrelAtTheRootOfTheCurrentDrive)
     } cleanup{root + L"Zimrel"};
 
     EXPECT_TRUE(store::ListNoteTitles(folder).empty());
-    store::WriteNoteFile(folder, "thuis", "bij de wortel", store::overWhateverIsThere);
+    store::WriteNoteFile(folder, "thuis", "bij de wortel", store::keepingNothing);
     EXPECT_EQ(readBytes(root + L"Zimrel\\thuis.txt"), "bij de wortel\r\n");
     EXPECT_EQ(store::ListNoteTitles(folder).strings(), std::vector<std::string>{"thuis"});
     EXPECT_EQ(loadedText(folder, "thuis"), "bij de wortel\r\n");

@@ -37,7 +37,7 @@ const Operation kOperations[] = {
     {"read", false, [](const std::string &n, const std::string &t) { loadedText(n, t); }},
     {"save of the new-note window", true,
      [](const std::string &n, const std::string &t) {
-         store::WriteNoteFile(n, t, "nieuw", store::overWhateverIsThere);
+         store::WriteNoteFile(n, t, "nieuw", store::keepingNothing);
      }},
     {"save of the note window", true,
      [](const std::string &n, const std::string &t) {

@@ -28,7 +28,7 @@ TEST_F(Win32Notes, SaveKeepsTheAttributesOfTheNoteFile)
     writeBytes(notes + L"verborgen.txt", "oud\r\n");
     setAttributes(notes + L"verborgen.txt", FILE_ATTRIBUTE_HIDDEN);
 
-    store::WriteNoteFile(temp.notes(), "verborgen", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "verborgen", "nieuw", store::keepingNothing);
 
     EXPECT_EQ(readBytes(notes + L"verborgen.txt"), "nieuw\r\n");
     EXPECT_NE(attributesOf(notes + L"verborgen.txt") & FILE_ATTRIBUTE_HIDDEN, 0u);
@@ -37,8 +37,7 @@ TEST_F(Win32Notes, SaveKeepsTheAttributesOfTheNoteFile)
 
 TEST_F(Win32Notes, NewNoteHasNormalAttributesAndNoLeftovers)
 {
-    store::WriteNoteFile(temp.notes(), "nieuw", std::string(3 << 20, 'x'),
-                         store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "nieuw", std::string(3 << 20, 'x'), store::keepingNothing);
     const DWORD attributes = attributesOf(notes + L"nieuw.txt");
     EXPECT_EQ(attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY), 0u);
     EXPECT_EQ(namesIn(notes), std::vector<std::wstring>{L"nieuw.txt"});
@@ -62,23 +61,29 @@ TEST_F(Win32Notes, HiddenAndSystemFilesAreListedButTheirFoldersNotEntered)
               (std::vector<std::string>{"Open\\n", "h"}));
 }
 
-// A killed save can leave its temporary file. The first save into the folder
-// in a run removes ours that no save can still own: old and not open. A recent
-// one, an open one, a backup that may hold a note and look-alikes stay. A
-// later save of the same run does not look through the folder again.
-TEST_F(Win32Notes, FirstSaveOfARunRemovesOldTemporaryFilesOfOursOnly)
+// A killed save can leave a hidden file of ours. The first save into the
+// folder in a run removes those untouched for a day, whoever made them (a
+// Windows process id tells nothing of another machine's saves), unless
+// another program holds them open. A recent one, an open one and look-alikes
+// stay. A later save of the same run does not look through the folder again.
+TEST_F(Win32Notes, FirstSaveOfARunRemovesOldHiddenFilesOfOursOnly)
 {
-    const std::vector<std::wstring> names = {L".z0a1b2", L".z0a1b3", L".z0a1b4", L".z0a1b5.old",
-                                             L".z0a1b",  L".zx1234", L"a.txt"};
+    const std::wstring writer = L"0123456789abcdef";
+    const std::vector<std::wstring> names = {L".zimrel-" + writer + L"-12-0.tmp",
+                                             L".zimrel-" + writer + L"-12-1.tmp",
+                                             L".zimrel-" + writer + L"-12-2.tmp",
+                                             L".zimrel-" + writer + L"-12-3.tmp.txt",
+                                             L".zimrel-12-3.tmp",
+                                             L"a.txt"};
     for (const std::wstring &name : names)
         writeBytes(notes + name, "oud");
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER hourAgo{{now.dwLowDateTime, now.dwHighDateTime}};
-    hourAgo.QuadPart -= 36'000'000'000ull;
-    const FILETIME old{hourAgo.LowPart, hourAgo.HighPart};
+    ULARGE_INTEGER dayAgo{{now.dwLowDateTime, now.dwHighDateTime}};
+    dayAgo.QuadPart -= 25ull * 60 * 60 * 10'000'000;
+    const FILETIME old{dayAgo.LowPart, dayAgo.HighPart};
     for (const std::wstring &name : names) {
-        if (name == L".z0a1b3") // recent: a save may be on its way
+        if (name == names[1]) // recent: a save may be on its way
             continue;
         HANDLE file = CreateFileW((notes + name).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
                                   OPEN_EXISTING, 0, nullptr);
@@ -86,24 +91,21 @@ TEST_F(Win32Notes, FirstSaveOfARunRemovesOldTemporaryFilesOfOursOnly)
         SetFileTime(file, nullptr, nullptr, &old);
         CloseHandle(file);
     }
-    HANDLE open = CreateFileW((notes + L".z0a1b4").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    HANDLE open = CreateFileW((notes + names[2]).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(open, INVALID_HANDLE_VALUE);
 
-    store::WriteNoteFile(temp.notes(), "b", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "b", "nieuw", store::keepingNothing);
     CloseHandle(open);
 
     std::vector<std::wstring> left = namesIn(notes);
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::wstring>{L".z0a1b", L".z0a1b3", L".z0a1b4", L".z0a1b5.old",
-                                               L".zx1234", L"a.txt", L"b.txt"}));
+    std::vector<std::wstring> expected = {names[1], names[2], names[3],
+                                          names[4], L"a.txt", L"b.txt"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 
-    HANDLE again = CreateFileW((notes + L".z0a1b4").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(again, INVALID_HANDLE_VALUE);
-    SetFileTime(again, nullptr, nullptr, &old);
-    CloseHandle(again);
-    store::WriteNoteFile(temp.notes(), "b", "weer", store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "b", "weer", store::keepingNothing);
     EXPECT_EQ(namesIn(notes).size(), left.size());
 }
 
@@ -121,6 +123,47 @@ TEST_F(Win32Notes, DeleteLeavesReadOnlyAndBusyFilesAlone)
     deleteNote(temp.notes(), "bezig");
     CloseHandle(busy);
     EXPECT_EQ(readBytes(notes + L"bezig.txt"), "bezig");
+}
+
+// Another program (a synchronising client, an editor) holds the note open for
+// writing with every sharing while the note window saves or deletes it: the
+// note that the save replaces, or the delete moves aside, is compared and
+// settled all the same, and nothing is left under a name the list never
+// shows, nor is the user's text taken for another program's.
+TEST_F(Win32Notes, ANoteHeldOpenWithFullSharingIsSavedAndDeletedCleanly)
+{
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "delete" : "save");
+        removeTree(notes);
+        CreateDirectoryW(notes.c_str(), nullptr);
+        writeBytes(notes + L"plan.txt", "oud\r\n");
+        std::string text;
+        store::NoteStamp loaded;
+        store::ReadNoteFile(temp.notes(), "plan", text, loaded);
+        HANDLE held = CreateFileW((notes + L"plan.txt").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::string kept = "unset";
+        std::string failure;
+        try {
+            kept = remove ? store::DeleteNoteFile(temp.notes(), "plan", loaded, "ander")
+                          : store::WriteNoteFile(temp.notes(), "plan", "nieuw", loaded, "ander");
+        } catch (const store::EInOutError &error) {
+            failure = error.what();
+        }
+        CloseHandle(held);
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(kept, "");
+        const std::vector<std::wstring> expected =
+            remove ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"plan.txt"};
+        EXPECT_EQ(namesIn(notes), expected);
+        if (!remove) {
+            EXPECT_EQ(readBytes(notes + L"plan.txt"), "nieuw\r\n");
+            // The window goes on with what it wrote: its next save keeps nothing.
+            EXPECT_EQ(store::WriteNoteFile(temp.notes(), "plan", "weer", loaded, "ander"), "");
+        }
+    }
 }
 
 // Symbolic links need a privilege on Windows (or developer mode), and Wine
@@ -144,7 +187,7 @@ TEST_F(Win32Notes, SaveThroughALinkKeepsTheLinkAndWritesItsTarget)
     if (!reason.empty())
         GTEST_SKIP() << reason;
 
-    store::WriteNoteFile(temp.notes(), "link", "nieuw", store::overWhateverIsThere);
+    store::WriteNoteFile(temp.notes(), "link", "nieuw", store::keepingNothing);
 
     EXPECT_NE(attributesOf(notes + L"link.txt") & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
     EXPECT_EQ(readBytes(temp.path() + L"doel.txt"), "nieuw\r\n");

@@ -64,7 +64,7 @@ void noteAndFolder(const std::wstring &notes)
 
 void write(const std::string &notes, const std::string &title)
 {
-    store::WriteNoteFile(notes, title, "new text", store::overWhateverIsThere);
+    store::WriteNoteFile(notes, title, "new text", store::keepingNothing);
 }
 
 void read(const std::string &notes, const std::string &title)

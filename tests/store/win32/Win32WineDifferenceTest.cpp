@@ -123,11 +123,10 @@ TEST_F(WineDiffers, AFolderThatDeniesNewFilesRefusesTheSave)
     LocalFree(descriptor);
     ASSERT_TRUE(set);
 
-    const int newNote = errorCodeOf([&] {
-        store::WriteNoteFile(temp.notes(), "Dicht\\nieuw", "x", store::overWhateverIsThere);
-    });
+    const int newNote = errorCodeOf(
+        [&] { store::WriteNoteFile(temp.notes(), "Dicht\\nieuw", "x", store::keepingNothing); });
     const int oldNote = errorCodeOf(
-        [&] { store::WriteNoteFile(temp.notes(), "Dicht\\oud", "x", store::overWhateverIsThere); });
+        [&] { store::WriteNoteFile(temp.notes(), "Dicht\\oud", "x", store::keepingNothing); });
     const bool refused = newNote != 0 || oldNote != 0;
     // Give the folder its permissions back before anything can fail.
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-namespace store::os {
+namespace store {
 
 inline std::function<void(std::string_view step)> onStep;
 
@@ -16,4 +16,4 @@ inline void betweenSteps(std::string_view step)
         onStep(step);
 }
 
-} // namespace store::os
+} // namespace store

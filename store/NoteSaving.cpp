@@ -1,0 +1,739 @@
+// The save and the delete of a note, once for every platform: each step
+// headed by its step in docs/saving.md ("save 7", "in place 5", "delete 4").
+#include "store/NoteSaving.h"
+
+#include "store/EInOutError.h"
+#include "store/HiddenNames.h"
+#include "store/SaveWay.h"
+#include "store/StepSeam.h"
+#include "store/core/ByteDigest.h"
+#include "store/core/NameFit.h"
+#include "store/core/NoteNames.h"
+#include "store/os/Files.h"
+
+#include <optional>
+#include <utility>
+
+namespace store {
+
+namespace {
+
+using os::Entry;
+using os::EntryKind;
+using os::File;
+using os::NoteFolder;
+
+// Never reached in practice: it takes that many kept versions of one note
+// within the same second.
+constexpr int kMaxVersionsPerSecond = 1000;
+// How many "~" copies of one note there may be: "plan~.txt", "plan~2.txt"...
+constexpr int kMaxCopies = 100;
+// How many hidden names a save tries before it gives up: only another
+// process making our very names takes any.
+constexpr int kMaxHiddenNameTries = 100;
+
+// No free name of ours beside the note: as a note in use (store/EInOutError.h).
+[[noreturn]] void throwNameTaken()
+{
+    throw EInOutError(IoError::AccessDenied);
+}
+
+// The file name (in the note's folder) of the version kept at try `attempt`.
+std::string keptFileName(const KeptNaming &naming, int attempt)
+{
+    const std::string title = keptTitle(naming, attempt);
+    return title.substr(title.find_last_of("\\/") + 1) + std::string(core::kNoteExtension);
+}
+
+// The new file of a save, or the copy of a save in place: nameless where the
+// file system can make it so, else under a hidden name of ours. Unless it
+// has taken its place, it is gone again whatever went wrong.
+class NewFile {
+public:
+    NewFile(const NoteFolder &folder, bool readable, bool forEveryone) : folder_(folder)
+    {
+        if (folder.capabilities().namelessFiles)
+            file_ = folder.makeNamelessFile(readable, forEveryone);
+        for (int attempt = 0; !file_; ++attempt) {
+            if (attempt == kMaxHiddenNameTries)
+                throwNameTaken();
+            name_ = store::hiddenName();
+            file_ = folder.makeFile(name_, readable, forEveryone);
+            if (!file_)
+                name_.clear();
+        }
+    }
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+    ~NewFile()
+    {
+        if (!placed_ && !name_.empty())
+            folder_.removeName(name_);
+    }
+
+    File &file() { return file_; }
+
+    // Its hidden name, given now where it has none (save 6).
+    const std::string &hiddenName()
+    {
+        for (int attempt = 0; name_.empty(); ++attempt) {
+            if (attempt == kMaxHiddenNameTries)
+                throwNameTaken();
+            std::string name = store::hiddenName();
+            if (folder_.nameFile(file_, name))
+                name_ = std::move(name);
+        }
+        return name_;
+    }
+
+    // Gives it the name `name` for good, never in another file's place
+    // (false where `name` is taken); a hidden name goes at once.
+    bool giveName(const std::string &name)
+    {
+        if (name_.empty())
+            return folder_.nameFile(file_, name);
+        if (!folder_.addName(name_, name))
+            return false;
+        folder_.removeName(name_);
+        name_.clear();
+        return true;
+    }
+
+    // It has taken the note's place: nothing left to remove.
+    void placed() { placed_ = true; }
+
+private:
+    const NoteFolder &folder_;
+    File file_;
+    std::string name_; // empty while the file has no name
+    bool placed_ = false;
+};
+
+// What a stamp alone tells of a file met at the note's name (save 7): an
+// untouched file is the loaded version (a single look), and an empty one
+// holds nothing to lose; a moved one, whose change time moved with it, and
+// any other only by its bytes, read only where the size is the loaded
+// version's or the save's own: times alone say little (a synchronising
+// program may write the same bytes again), and a file of another size,
+// however heavy, holds other bytes.
+enum class ByStamp { Loaded, Other, ReadToTell };
+
+ByStamp judgeByStamp(const LoadedVersion &loaded, const os::FileStamp &now, bool movedSince)
+{
+    if (now.size == 0)
+        return ByStamp::Loaded;
+    if (loaded.known && !movedSince && now == loaded.stamp)
+        return ByStamp::Loaded;
+    const bool sizeAsLoaded = loaded.known && now.size == loaded.stamp.size;
+    const bool sizeAsWritten = loaded.written.known && now.size == loaded.written.size;
+    return sizeAsLoaded || sizeAsWritten ? ByStamp::ReadToTell : ByStamp::Other;
+}
+
+// Whether `file` holds the loaded bytes, or the very bytes the save writes.
+bool holdsLoadedBytes(const LoadedVersion &loaded, const File &file)
+{
+    core::ByteDigest digest;
+    file.read([&digest](std::string_view block) { digest.add(block); });
+    return (loaded.known && digest.value() == loaded.digest)
+           || (loaded.written.known && digest.value() == loaded.written.digest);
+}
+
+// Whether the file at `name` (`entry`) is the loaded version. A link is never
+// the loaded version here (one loaded through a link is replaced at its
+// target), nor is anything but a plain file.
+bool isLoadedVersion(const NoteFolder &folder, const std::string &name, const Entry &entry,
+                     const LoadedVersion &loaded, bool movedSince)
+{
+    if (entry.kind != EntryKind::PlainFile)
+        return false;
+    switch (judgeByStamp(loaded, entry.stamp, movedSince)) {
+    case ByStamp::Loaded:
+        return true;
+    case ByStamp::Other:
+        return false;
+    case ByStamp::ReadToTell:
+        break;
+    }
+    return holdsLoadedBytes(loaded, folder.openToRead(name));
+}
+
+// Gives the file at `from` the first free kept name: a second name (`move`
+// false: it stays at `from` too) or its only one. Never in the place of
+// another file. Returns the try; AccessDenied where none was free.
+int keepUnder(const NoteFolder &folder, const std::string &from, const KeptNaming &naming,
+              bool move)
+{
+    for (int attempt = 1; attempt <= kMaxVersionsPerSecond; ++attempt) {
+        const std::string name = keptFileName(naming, attempt);
+        if (move ? folder.renameNoReplace(from, name) : folder.addName(from, name))
+            return attempt;
+    }
+    throw EInOutError(IoError::AccessDenied);
+}
+
+// Save 7, delete 3: what stands at the note's name before it goes; another
+// program's version is kept at once under a second name, made durable, so
+// that whatever the steps after it do, and whatever a power cut leaves of
+// them, its bytes are listed. `kept` receives the file kept.
+int keepStandingOtherVersion(const NoteFolder &folder, const std::string &name,
+                             const LoadedVersion &loaded, const KeptNaming &naming,
+                             const File *through, os::FileId &kept)
+{
+    const Entry entry = folder.look(name);
+    if (entry.kind == EntryKind::Nothing || isLoadedVersion(folder, name, entry, loaded, false))
+        return 0;
+    const int attempt = keepUnder(folder, name, naming, false);
+    folder.flushNames(through);
+    kept = entry.stamp.id;
+    return attempt;
+}
+
+// Save 8, delete 5: what the note's name held, now at the hidden name
+// `aside`, out of every other program's way: gone where it is the loaded
+// version or was kept before (`keptBefore`), else kept under a name of its
+// own. One that cannot be compared (another program holds it open) is
+// another version too. Returns the try kept, 0 where none was needed; throws
+// where it can neither be judged nor kept.
+int removeOrKeepMovedAside(const NoteFolder &folder, const std::string &aside,
+                           const LoadedVersion &loaded, const KeptNaming &naming,
+                           const os::FileId *keptBefore)
+{
+    const Entry entry = folder.look(aside);
+    if (entry.kind == EntryKind::Nothing)
+        throw EInOutError(IoError::FileNotFound);
+    bool isLoaded = keptBefore != nullptr && entry.stamp.id == *keptBefore;
+    if (!isLoaded) {
+        try {
+            isLoaded = isLoadedVersion(folder, aside, entry, loaded, true);
+        } catch (const EInOutError &) {
+            isLoaded = false;
+        }
+    }
+    if (isLoaded) {
+        folder.removeName(aside);
+        return 0;
+    }
+    return keepUnder(folder, aside, naming, true);
+}
+
+// The name of the copy of the old bytes that a save in place keeps beside
+// the note `noteName`: "plan~.txt" for "plan.txt", "plan~2.txt" where that is
+// taken, shortened where needed to fit a name's 255 bytes.
+std::string copyName(const std::string &noteName, int attempt)
+{
+    std::string stem = noteName;
+    std::string extension;
+    if (core::hasNoteExtension(stem)) {
+        extension = stem.substr(stem.size() - core::kNoteExtension.size());
+        stem.resize(stem.size() - extension.size());
+    }
+    const std::string mark = attempt == 1 ? "~" : '~' + std::to_string(attempt);
+    return core::fittedName(std::move(stem), mark + extension);
+}
+
+bool sameBytes(const NoteFolder &folder, const std::string &a, const std::string &b)
+{
+    try {
+        const File first = folder.openToRead(a);
+        const File second = folder.openToRead(b);
+        if (first.stamp().size != second.stamp().size)
+            return false;
+        core::ByteDigest one, two;
+        first.read([&one](std::string_view block) { one.add(block); });
+        second.read([&two](std::string_view block) { two.add(block); });
+        return one.value() == two.value();
+    } catch (const EInOutError &) {
+        return false;
+    }
+}
+
+// Save 3: the "~" copies of the note that a crash left beside it (a save in
+// place that did not get to remove its copy): one that holds what the note
+// holds is of no use and goes, one with other bytes (the old text of a note
+// that was cut) stays, listed, for the user. Save 9 makes the removal durable.
+void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName)
+{
+    for (int attempt = 1; attempt <= kMaxCopies; ++attempt) {
+        const std::string copy = copyName(noteName, attempt);
+        const Entry entry = folder.look(copy);
+        if (entry.kind == EntryKind::Nothing)
+            return;
+        if (entry.kind == EntryKind::PlainFile && sameBytes(folder, copy, noteName))
+            folder.removeName(copy);
+    }
+}
+
+// The new file stands at the note's name: its stamp is what was written.
+void tookItsPlace(NewFile &temp, const File &spare, SaveOutcome &outcome)
+{
+    temp.placed();
+    outcome.newTextStands = true;
+    outcome.written = spare.stamp();
+}
+
+// The same where the new file could not be held open through its move (the
+// system's replace wants it to itself): it is opened again at the note's
+// name, for its stamp and for the flush of save 9, once it stands there.
+void tookItsPlaceReopened(const NoteFolder &folder, NewFile &temp, const std::string &name,
+                          File &spare, SaveOutcome &outcome)
+{
+    temp.placed();
+    outcome.newTextStands = true;
+    outcome.written = folder.look(name).stamp;
+    spare = folder.openToFlush(name);
+}
+
+// Save 8 on a file system that can exchange two names: one round, false
+// where it must go round again (a file came to the note's name meanwhile).
+bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hidden,
+                  const std::string &name, const LoadedVersion &loaded, const KeptNaming &naming,
+                  const File &spare, SaveOutcome &outcome)
+{
+    os::FileId keptId;
+    outcome.kept = keepStandingOtherVersion(folder, name, loaded, naming, &spare, keptId);
+    const bool keptBefore = outcome.kept != 0;
+    betweenSteps("judged");
+    if (!folder.exchange(hidden, name)) {
+        if (!folder.capabilities().exchange) {
+            // This file system cannot exchange two names after all: what
+            // stood at the note's name was judged (and kept) just above, and
+            // a write of another program between that look and this rename
+            // is lost.
+            folder.renameOver(hidden, name);
+            tookItsPlace(temp, spare, outcome);
+            return true;
+        }
+        // Nothing at the note's name: the new file takes it, but never the
+        // place of a file that came meanwhile.
+        if (!folder.renameNoReplace(hidden, name))
+            return false;
+        tookItsPlace(temp, spare, outcome);
+        return true;
+    }
+    tookItsPlace(temp, spare, outcome);
+    betweenSteps("exchanged");
+    try {
+        if (const int late = removeOrKeepMovedAside(folder, hidden, loaded, naming,
+                                                    keptBefore ? &keptId : nullptr))
+            outcome.kept = late;
+    } catch (...) {
+        // It can be neither judged nor kept: it goes back, and the save fails.
+        if (folder.exchange(hidden, name)) {
+            outcome.newTextStands = false;
+            folder.removeName(hidden);
+        }
+        throw;
+    }
+    return true;
+}
+
+// Save 8 where the system replaces a file keeping a backup (Windows): one
+// round, false where it must go round again.
+bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hidden,
+                 const std::string &name, const LoadedVersion &loaded, const KeptNaming &naming,
+                 File &spare, SaveOutcome &outcome)
+{
+    const Entry entry = folder.look(name);
+    if (entry.kind == EntryKind::Nothing) {
+        if (!folder.renameNoReplace(hidden, name))
+            return false;
+        tookItsPlaceReopened(folder, temp, name, spare, outcome);
+        return true;
+    }
+    // Save 8 (Windows): the backup is named as the copy of a save in place
+    // is, listed: should a power cut fall between the replace's two renames,
+    // the old text is whole under that name, and the next save of the note
+    // removes it where it holds what the note holds, or leaves it, listed.
+    std::string backup;
+    for (int attempt = 1; backup.empty(); ++attempt) {
+        if (attempt > kMaxCopies)
+            throwNameTaken();
+        std::string candidate = copyName(name, attempt);
+        if (folder.look(candidate).kind == EntryKind::Nothing)
+            backup = std::move(candidate);
+    }
+    // A link that another program put in the note's place is its version:
+    // moved aside and kept as it is; then the new file takes the free name.
+    if (entry.kind != EntryKind::PlainFile) {
+        if (!folder.renameNoReplace(name, backup))
+            return false;
+        betweenSteps("moved aside");
+        try {
+            outcome.kept = removeOrKeepMovedAside(folder, backup, loaded, naming, nullptr);
+        } catch (...) {
+            folder.renameNoReplace(backup, name);
+            throw;
+        }
+        return false;
+    }
+    switch (folder.replaceKeepingBackup(name, hidden, backup)) {
+    case os::ReplaceOutcome::Replaced:
+        break;
+    case os::ReplaceOutcome::NoteMissing:
+        return false;
+    case os::ReplaceOutcome::NotReplaced:
+    case os::ReplaceOutcome::NotMoved:
+        // Nothing changed, or the system put the note back from its backup:
+        // the note is in use, or not ours to change. What the system put
+        // back is made durable before the save fails.
+        try {
+            const File note = folder.openToFlush(name);
+            folder.flushNames(&note);
+        } catch (const EInOutError &) {
+            // In use for writing too: as durable as the system made it.
+        }
+        throw EInOutError(IoError::AccessDenied);
+    case os::ReplaceOutcome::BackupOnly:
+        // What stood at the note's name is at the backup; the new file was
+        // not moved. Where the name is still free it takes it now; where
+        // another program's file took it meanwhile, what stood there before
+        // is judged (and kept where it is another version), and the next
+        // round judges the newcomer.
+        if (!folder.renameNoReplace(hidden, name)) {
+            outcome.kept = removeOrKeepMovedAside(folder, backup, loaded, naming, nullptr);
+            return false;
+        }
+        break;
+    }
+    tookItsPlaceReopened(folder, temp, name, spare, outcome);
+    // The replace is durable before its backup goes: a power cut must not
+    // find the backup gone and the new file not yet at the note's name.
+    folder.flushNames(&spare);
+    betweenSteps("exchanged");
+    try {
+        outcome.kept = removeOrKeepMovedAside(folder, backup, loaded, naming, nullptr);
+    } catch (...) {
+        // It can be neither judged nor kept: it goes back over the new file,
+        // and the save fails.
+        try {
+            folder.renameOver(backup, name);
+            outcome.newTextStands = false;
+        } catch (const EInOutError &) {
+            // The new file stays the note; the backup stays to be found.
+        }
+        throw;
+    }
+    return true;
+}
+
+// Save 5-9 for a new file: its bytes made durable, it takes the note's
+// place, and what it replaces is judged.
+void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &name,
+                  const LoadedVersion *loaded, const KeptNaming &naming, SaveOutcome &outcome)
+{
+    const os::Capabilities &can = folder.capabilities();
+#ifndef ZIMREL_PLANTED_FAULT // tests/store/crash: the broken variant leaves this flush out
+    temp.file().flush();
+#endif
+    const std::string hidden = temp.hiddenName();
+    // Held for the stamp of what was written, and as the file through which
+    // names are flushed where the folder cannot be flushed itself; not where
+    // the system's replace wants the new file to itself.
+    File spare = can.replaceKeepingBackup ? File() : temp.file().duplicate();
+    // Closed before it takes the note's place, so that an error only the
+    // close reports leaves the note as it was.
+    temp.file().close();
+    betweenSteps("written");
+    if (loaded == nullptr) {
+        folder.renameOver(hidden, name);
+        if (spare)
+            tookItsPlace(temp, spare, outcome);
+        else
+            tookItsPlaceReopened(folder, temp, name, spare, outcome);
+    } else {
+        // A note that another program takes away and brings back while we
+        // look sends us round again; twice is more than any real program does.
+        for (int round = 0;; ++round) {
+            bool done;
+            if (can.exchange) {
+                done = exchangeOnce(folder, temp, hidden, name, *loaded, naming, spare, outcome);
+            } else if (can.replaceKeepingBackup) {
+                done = replaceOnce(folder, temp, hidden, name, *loaded, naming, spare, outcome);
+            } else {
+                // No exchange: what stood at the note's name was judged (and
+                // kept) just before, and a write of another program between
+                // that look and this rename is lost.
+                os::FileId keptId;
+                outcome.kept =
+                    keepStandingOtherVersion(folder, name, *loaded, naming, &spare, keptId);
+                betweenSteps("judged");
+                folder.renameOver(hidden, name);
+                tookItsPlace(temp, spare, outcome);
+                done = true;
+            }
+            if (done)
+                break;
+            if (round == 2)
+                throwNameTaken();
+        }
+    }
+    // Save 9.
+    folder.flushNames(spare ? &spare : nullptr);
+}
+
+// The "~" copy of a save in place goes once the new text is on disk, or on
+// any failure before that; it stays where the note could not be given back
+// its old bytes, or as another program's version.
+class CopyGoesAfter {
+public:
+    CopyGoesAfter(const NoteFolder &folder, const std::string &name, const File &file)
+        : folder_(folder), name_(name), file_(file)
+    {}
+    CopyGoesAfter(const CopyGoesAfter &) = delete;
+    CopyGoesAfter &operator=(const CopyGoesAfter &) = delete;
+    ~CopyGoesAfter()
+    {
+        if (!stays_)
+            removeNow();
+    }
+    void stays() { stays_ = true; }
+    void removeNow()
+    {
+        stays_ = true;
+        folder_.removeName(name_);
+        try {
+            folder_.flushNames(&file_);
+        } catch (const EInOutError &) {
+            // The text is in the note, flushed: a copy that comes back holds
+            // the old text whole, and the next save removes it.
+        }
+    }
+
+private:
+    const NoteFolder &folder_;
+    const std::string &name_;
+    const File &file_;
+    bool stays_ = false;
+};
+
+// The save in place, steps 4-9: for a note that no new file can stand in
+// for. A crash or a power cut part-way leaves the old text whole in the "~"
+// copy, or the new text whole in the note.
+void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
+                  std::span<const std::string_view> parts, const LoadedVersion *loaded,
+                  const KeptNaming &naming, SaveOutcome &outcome)
+{
+    // In place 4: the copy needs the old bytes; another program that
+    // replaced the note since it was opened has it in use.
+    const File source = folder.openToRead(name);
+    const os::FileStamp now = source.stamp();
+    if (now.id != note.stamp().id)
+        throw EInOutError(IoError::AccessDenied);
+
+    // In place 5 and 6.
+    NewFile copy(folder, true, false);
+    const std::uint64_t oldSize = copy.file().copyFrom(source);
+    copy.file().flush();
+    std::string copied;
+    for (int attempt = 1; copied.empty(); ++attempt) {
+        if (attempt > kMaxCopies)
+            throwNameTaken();
+        std::string candidate = copyName(name, attempt);
+        if (copy.giveName(candidate))
+            copied = std::move(candidate);
+    }
+    CopyGoesAfter goes(folder, copied, copy.file());
+    folder.flushNames(&copy.file());
+    betweenSteps("copied");
+
+    // In place 7: a note that changed while it was copied (or since) is being
+    // written by another program right now: in use.
+    const os::FileStamp afterCopy = source.stamp();
+    if (!(afterCopy == now))
+        throw EInOutError(IoError::AccessDenied);
+    if (loaded != nullptr) {
+        const ByStamp judged = judgeByStamp(*loaded, afterCopy, false);
+        if (judged == ByStamp::Other
+            || (judged == ByStamp::ReadToTell && !holdsLoadedBytes(*loaded, copy.file()))) {
+            outcome.kept = keepUnder(folder, copied, naming, false);
+            folder.flushNames(&copy.file());
+        }
+    }
+
+    // In place 8.
+    std::uint64_t newSize = 0;
+    for (std::string_view part : parts)
+        newSize += part.size();
+    if (newSize > oldSize)
+        note.reserve(newSize);
+    try {
+        note.write(parts);
+        note.truncate(newSize);
+        note.flush();
+    } catch (...) {
+        try {
+            note.copyFrom(copy.file());
+            note.truncate(oldSize);
+            note.flush();
+        } catch (...) {
+            goes.stays();
+        }
+        throw;
+    }
+    outcome.newTextStands = true;
+    outcome.written = note.stamp();
+    // In place 9.
+    goes.removeNow();
+}
+
+} // namespace
+
+std::string keptTitle(const KeptNaming &naming, int attempt)
+{
+    const std::string &title = naming.title;
+    const std::size_t nameStart = title.find_last_of("\\/") + 1;
+    const std::string tail = " (" + naming.label + ' ' + naming.time
+                             + (attempt == 1 ? "" : ' ' + std::to_string(attempt)) + ')';
+    std::string name = core::fittedName(title.substr(nameStart), tail,
+                                        core::kMaxNameBytes - core::kNoteExtension.size());
+    return title.substr(0, nameStart) + name;
+}
+
+void saveNote(const std::string &path, std::span<const std::string_view> parts,
+              const LoadedVersion *loadedOnly, const KeptNaming &naming, SaveOutcome &outcome)
+{
+    // The loaded version together with the bytes this save writes.
+    std::optional<LoadedVersion> compared;
+    if (loadedOnly != nullptr) {
+        compared = *loadedOnly;
+        core::ByteDigest digest;
+        for (std::string_view part : parts) {
+            digest.add(part);
+            compared->written.size += part.size();
+        }
+        compared->written.known = true;
+        compared->written.digest = digest.value();
+    }
+    const LoadedVersion *loaded = compared ? &*compared : nullptr;
+    // Save 2: only a note loaded through a link (or written over whatever is
+    // there) follows it: a link that another program put in the note's place
+    // is its change, kept as it is, and its target is never written.
+    const bool follow = loaded == nullptr || loaded->link;
+    const std::string target = follow ? os::finalTarget(path) : path;
+    const std::string name = os::nameOf(target);
+    const std::string folderPath = os::folderOf(target);
+    const NoteFolder folder(folderPath, target);
+    // Every name a save or a delete of the note gives beside it fits, or the
+    // note is refused before its first step: a note saved once can be saved
+    // and deleted again.
+    if (!folder.fits(kLongestHiddenName) || !folder.fits(copyName(name, kMaxCopies).size()))
+        throw EInOutError(IoError::InvalidFilename);
+    const os::Capabilities &can = folder.capabilities();
+    const Entry entry = folder.look(name);
+    WhatStands what;
+    what.exists = entry.kind != EntryKind::Nothing;
+    what.link = entry.kind == EntryKind::Link;
+    what.plainFile = entry.kind == EntryKind::PlainFile;
+    what.readOnly = entry.readOnly;
+    SaveWay way = chooseSaveWay(what, can);
+    if (way == SaveWay::RefuseNotAFile || way == SaveWay::RefuseReadOnly)
+        throw EInOutError(IoError::AccessDenied);
+    File note;
+    if (way != SaveWay::NewFile) {
+        note = folder.openNote(name);
+        // Another save may have renamed its file over the note since the look
+        // above, leaving that file with no name at all: what counts is the
+        // file opened, and one without other names has no links to keep.
+        what.otherNames = note.names() > 1;
+        what.readable = folder.mayRead(name);
+        way = chooseSaveWay(what, can);
+    }
+    betweenSteps("looked");
+
+    // Save 3.
+    if (way != SaveWay::NewFile)
+        removeLeftoverCopies(folder, name);
+    removeLeftoverHiddenFiles(folder, folderPath);
+    if (way == SaveWay::NewFile || way == SaveWay::Replace) {
+        // Save 4: whether a new file can take the note's access shows only
+        // in trying.
+        NewFile temp(folder, false, way == SaveWay::NewFile);
+        what.accessCarried = way == SaveWay::NewFile || folder.carryAccess(name, note, temp.file());
+        way = chooseSaveWay(what, can);
+        if (way == SaveWay::NewFile || way == SaveWay::Replace) {
+            temp.file().write(parts);
+            note = File();
+            placeNewFile(folder, temp, name, loaded, naming, outcome);
+            return;
+        }
+    }
+    if (way != SaveWay::InPlace)
+        throw EInOutError(IoError::AccessDenied);
+    writeInPlace(folder, name, note, parts, loaded, naming, outcome);
+}
+
+int deleteNote(const std::string &path, const LoadedVersion &loaded,
+               const KeptNaming &naming) noexcept
+{
+    try {
+        const std::string name = os::nameOf(path);
+        const NoteFolder folder(os::folderOf(path), path);
+        if (!folder.fits(kLongestHiddenName))
+            return 0;
+        const Entry entry = folder.look(name);
+        if (entry.kind == EntryKind::Nothing)
+            return 0;
+        const bool link = entry.kind == EntryKind::Link;
+        // Delete 1: unlink() asks only the folder; the note's own write
+        // permission decides, as it does on Windows. A file without a write
+        // bit is read-only for root as well, whom the access check lets
+        // through.
+        if (!link && (entry.readOnly || !folder.mayWrite(name)))
+            return 0;
+        // Delete 2: until the folder is flushed, a power cut can bring the
+        // note back; where the folder cannot be flushed itself, the note,
+        // opened before it goes, is the file to flush its names through.
+        File held;
+        if (!link && folder.needsAFileToFlushNames()) {
+            try {
+                held = folder.openToFlush(name);
+            } catch (const EInOutError &) {
+                // Not durable, as any delete on such a folder without it.
+            }
+        }
+        const File *through = held ? &held : nullptr;
+        // A note loaded through its link is deleted as a link: its target
+        // stays, and with it every byte anyone wrote.
+        if (link && loaded.link) {
+            if (folder.removeName(name))
+                folder.flushNames(through);
+            return 0;
+        }
+        // Delete 3.
+        os::FileId keptId;
+        int kept = 0;
+        if (folder.capabilities().secondNames)
+            kept = keepStandingOtherVersion(folder, name, loaded, naming, through, keptId);
+        betweenSteps("looked");
+        // Delete 4: out of every other program's way in one step.
+        const std::string aside = hiddenName();
+        try {
+            folder.renameOver(name, aside);
+        } catch (const EInOutError &) {
+            // The note stays: the name kept for it is a second name of the
+            // same file, of no use.
+            if (kept != 0)
+                folder.removeName(keptFileName(naming, kept));
+            return 0;
+        }
+        betweenSteps("moved aside");
+        // Delete 5.
+        try {
+            if (const int late = removeOrKeepMovedAside(folder, aside, loaded, naming,
+                                                        kept != 0 ? &keptId : nullptr))
+                kept = late;
+        } catch (...) {
+            // Another program's version that cannot be kept: the note stays,
+            // back at its name unless another file took it meanwhile.
+            folder.renameNoReplace(aside, name);
+        }
+        // Delete 6.
+        folder.flushNames(through);
+        return kept;
+    } catch (...) {
+        // Deleting a note reports nothing: the note stays.
+        return 0;
+    }
+}
+
+} // namespace store

@@ -1,0 +1,21 @@
+#include "store/SaveWay.h"
+
+namespace store {
+
+SaveWay chooseSaveWay(const WhatStands &note, const os::Capabilities &can)
+{
+    if (!note.exists || note.link)
+        return SaveWay::NewFile;
+    if (!note.plainFile)
+        return SaveWay::RefuseNotAFile;
+    if (note.readOnly)
+        return SaveWay::RefuseReadOnly;
+    // Where nothing can be written in place, the replace keeps what the
+    // system carries over itself (Windows: attributes and security, not the
+    // other names).
+    if (!can.inPlace || (!note.otherNames && note.accessCarried))
+        return SaveWay::Replace;
+    return note.readable ? SaveWay::InPlace : SaveWay::RefuseUnreadable;
+}
+
+} // namespace store
