@@ -192,10 +192,12 @@ struct StampAccess {
     static LoadedVersion versionOf(const NoteStamp &stamp)
     {
         return LoadedVersion{
-            stamp.known_, stamp.link_,
+            stamp.known_,
+            stamp.link_,
             os::FileStamp{os::FileId{stamp.volume_, stamp.fileHigh_, stamp.fileLow_}, stamp.size_,
                           stamp.modified_, stamp.changed_},
-            stamp.digest_};
+            stamp.digest_,
+            {}};
     }
 };
 
@@ -245,7 +247,7 @@ void readNote(const std::string &folder, const std::string &title, const LineSin
             &file);
         splitter.finish();
         if (loaded != nullptr)
-            StampAccess::set(*loaded, LoadedVersion{true, link, file, digest.value()});
+            StampAccess::set(*loaded, LoadedVersion{true, link, file, digest.value(), {}});
     } catch (const std::bad_alloc &) {
         if (inSink)
             throw;
@@ -320,8 +322,8 @@ std::string WriteNoteFile(const std::string &folder, const std::string &title,
             core::ByteDigest digest;
             for (std::string_view part : parts)
                 digest.add(part);
-            StampAccess::set(loaded,
-                             LoadedVersion{true, version.link, outcome.written, digest.value()});
+            StampAccess::set(
+                loaded, LoadedVersion{true, version.link, outcome.written, digest.value(), {}});
         };
         try {
             saveNote(resolveNoteFile(folder, title), parts, &version, naming, outcome);
