@@ -85,6 +85,28 @@ bool parseHiddenName(std::string_view name, HiddenNameParts &parts)
     return true;
 }
 
+std::string copyMarkPrefix()
+{
+    return std::string(kPrefix) + "copy-";
+}
+
+// A copy mark whose file has no "~" name (a save cut short before it gave
+// one, or a user who removed the copy) marks nothing listed: it goes, unless
+// the save that made it still holds the copy's lock. Never throws.
+void removeLoneCopyMark(const os::NoteFolder &folder, const std::string &name) noexcept
+{
+    try {
+        const os::Entry entry = folder.look(name);
+        if (entry.kind != os::EntryKind::PlainFile || entry.names != 1)
+            return;
+        os::File file = folder.openToRead(name);
+        if (file.lock() && file.stamp().id == entry.stamp.id)
+            folder.removeName(name);
+    } catch (...) {
+        // Only tidying.
+    }
+}
+
 } // namespace
 
 std::string hiddenName()
@@ -97,6 +119,22 @@ std::string hiddenName()
     }
     return std::string(kPrefix) + writer + '-' + std::to_string(os::idOfThisProcess()) + '-'
            + std::to_string(counter++) + std::string(kSuffix);
+}
+
+std::string copyMarkName(const std::string &copyName)
+{
+    // FNV-1a: no more than a short name drawn from a long one; the identity
+    // is the file both names share.
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : copyName) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string name = copyMarkPrefix();
+    for (int shift = 60; shift >= 0; shift -= 4)
+        name += kDigits[(hash >> shift) & 0xf];
+    return name + std::string(kSuffix);
 }
 
 void removeLeftoverHiddenFiles(const os::NoteFolder &folder, const std::string &folderPath) noexcept
@@ -117,6 +155,10 @@ void removeLeftoverHiddenFiles(const os::NoteFolder &folder, const std::string &
             return;
         for (std::size_t at = 0; at < entries.size(); ++at) {
             const std::string name(entries.name(at));
+            if (name.starts_with(copyMarkPrefix()) && name.ends_with(kSuffix)) {
+                removeLoneCopyMark(folder, name);
+                continue;
+            }
             HiddenNameParts parts;
             if (!parseHiddenName(name, parts))
                 continue;

@@ -22,6 +22,16 @@ std::string hiddenName();
 // the note before its first step.
 inline constexpr std::size_t kLongestHiddenName = 8 + 16 + 1 + 20 + 1 + 20 + 4;
 
+// The hidden second name that marks the "~" copy `copyName` of a save in
+// place as the store's own: ".zimrel-copy-H.tmp", where H (16 hexadecimal
+// digits) is drawn from the copy's name. A "~" note is the store's copy only
+// where this name beside it names the very same file: a user's "plan~" is
+// never taken for one, and a crash leaves both names (the mark is durable
+// before the "~" name is given), so the next save still knows its own. The
+// tidying of leftovers below removes a mark only where its "~" name is gone
+// and no save holds its lock.
+std::string copyMarkName(const std::string &copyName);
+
 // Removes the hidden files of ours in `folder` (its path in `folderPath`)
 // that are certainly dead: made by this machine, boot and PID namespace by a
 // process that is gone, or untouched for a day whoever made them (another

@@ -247,10 +247,20 @@ bool sameBytes(const NoteFolder &folder, const std::string &a, const std::string
     }
 }
 
+// Whether the file at `name` (`entry`) is the same file as the one at `other`.
+bool sameFile(const NoteFolder &folder, const Entry &entry, const std::string &other)
+{
+    const Entry there = folder.look(other);
+    return there.kind == EntryKind::PlainFile && there.stamp.id == entry.stamp.id;
+}
+
 // Save 3: the "~" copies of the note that a crash left beside it (a save in
-// place that did not get to remove its copy): one that holds what the note
-// holds is of no use and goes, one with other bytes (the old text of a note
-// that was cut) stays, listed, for the user. Save 9 makes the removal durable.
+// place that did not get to remove its copy), each known as the store's own
+// by its mark alone (copyMarkName): one that holds what the note holds is of
+// no use and goes; one with other bytes (the old text of a note that was cut)
+// loses its mark and stays, listed, the user's from now on. A "~" note
+// without the mark is the user's, whatever it holds. Save 9 makes the
+// removal durable.
 void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName)
 {
     for (int attempt = 1; attempt <= kMaxCopies; ++attempt) {
@@ -258,8 +268,14 @@ void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName)
         const Entry entry = folder.look(copy);
         if (entry.kind == EntryKind::Nothing)
             return;
-        if (entry.kind == EntryKind::PlainFile && sameBytes(folder, copy, noteName))
+        if (entry.kind != EntryKind::PlainFile || entry.names < 2)
+            continue;
+        const std::string mark = copyMarkName(copy);
+        if (!sameFile(folder, entry, mark))
+            continue;
+        if (sameBytes(folder, copy, noteName))
             folder.removeName(copy);
+        folder.removeName(mark);
     }
 }
 
@@ -471,38 +487,108 @@ void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &na
     folder.flushNames(spare ? &spare : nullptr);
 }
 
-// The "~" copy of a save in place goes once the new text is on disk, or on
-// any failure before that; it stays where the note could not be given back
-// its old bytes, or as another program's version.
-class CopyGoesAfter {
+// In place 5-6 and 9: the copy of the note's old bytes, listed under the
+// first free "~" name and marked as the store's own by a hidden second name
+// (copyMarkName) that is durable before the "~" name is given, so that no
+// crash shows the "~" name without the mark. It goes once the new text is on
+// disk, or on any failure before that, each name only while it still names
+// this very file; it stays where the note could not be given back its old
+// bytes.
+class OldBytesCopy {
 public:
-    CopyGoesAfter(const NoteFolder &folder, const std::string &name, const File &file)
-        : folder_(folder), name_(name), file_(file)
-    {}
-    CopyGoesAfter(const CopyGoesAfter &) = delete;
-    CopyGoesAfter &operator=(const CopyGoesAfter &) = delete;
-    ~CopyGoesAfter()
+    OldBytesCopy(const NoteFolder &folder, const std::string &noteName, const File &source)
+        : folder_(folder), temp_(folder, true, false)
+    {
+        // Held while this save lives: a mark whose "~" name is gone is
+        // removed only by a tidying that can take this lock.
+        temp_.file().lock();
+        id_ = temp_.file().stamp().id;
+        int attempt = 1;
+        std::string candidate = freeCopyName(noteName, attempt);
+        if (!temp_.giveName(copyMarkName(candidate)))
+            throwNameTaken();
+        mark_ = copyMarkName(candidate);
+        try {
+            size_ = temp_.file().copyFrom(source);
+            temp_.file().flush();
+            folder.flushNames(&temp_.file());
+            // A "~" name taken meanwhile (another program's): the mark moves
+            // to the next free one, durably, before that is given.
+            while (!folder.addName(mark_, candidate)) {
+                ++attempt;
+                candidate = freeCopyName(noteName, attempt);
+                if (!folder.renameNoReplace(mark_, copyMarkName(candidate)))
+                    throwNameTaken();
+                mark_ = copyMarkName(candidate);
+                folder.flushNames(&temp_.file());
+            }
+            name_ = std::move(candidate);
+            folder.flushNames(&temp_.file());
+        } catch (...) {
+            removeNow();
+            throw;
+        }
+    }
+    OldBytesCopy(const OldBytesCopy &) = delete;
+    OldBytesCopy &operator=(const OldBytesCopy &) = delete;
+    ~OldBytesCopy()
     {
         if (!stays_)
             removeNow();
     }
+
+    File &file() { return temp_.file(); }
+    std::uint64_t size() const noexcept { return size_; }
+    // Its own hidden name: what a kept name is given from.
+    const std::string &mark() const noexcept { return mark_; }
+
     void stays() { stays_ = true; }
-    void removeNow()
+    void removeNow() noexcept
     {
         stays_ = true;
-        folder_.removeName(name_);
         try {
-            folder_.flushNames(&file_);
+            if (!name_.empty() && ownName(name_)) {
+                folder_.removeName(name_);
+                folder_.flushNames(&temp_.file());
+            }
         } catch (const EInOutError &) {
             // The text is in the note, flushed: a copy that comes back holds
-            // the old text whole, and the next save removes it.
+            // the old text whole, and the next save judges it by its mark.
+        }
+        try {
+            if (!mark_.empty() && ownName(mark_))
+                folder_.removeName(mark_);
+        } catch (const EInOutError &) {
+            // A hidden name left: it marks nothing listed.
         }
     }
 
 private:
+    // The first "~" name from try `attempt` on that nothing has, nor its mark.
+    std::string freeCopyName(const std::string &noteName, int &attempt) const
+    {
+        for (;; ++attempt) {
+            if (attempt > kMaxCopies)
+                throwNameTaken();
+            std::string candidate = copyName(noteName, attempt);
+            if (folder_.look(candidate).kind == EntryKind::Nothing
+                && folder_.look(copyMarkName(candidate)).kind == EntryKind::Nothing)
+                return candidate;
+        }
+    }
+
+    bool ownName(const std::string &name) const
+    {
+        const Entry entry = folder_.look(name);
+        return entry.kind == EntryKind::PlainFile && entry.stamp.id == id_;
+    }
+
     const NoteFolder &folder_;
-    const std::string &name_;
-    const File &file_;
+    NewFile temp_;
+    os::FileId id_;
+    std::string mark_;
+    std::string name_;
+    std::uint64_t size_ = 0;
     bool stays_ = false;
 };
 
@@ -521,19 +607,8 @@ void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
         throw EInOutError(IoError::AccessDenied);
 
     // In place 5 and 6.
-    NewFile copy(folder, true, false);
-    const std::uint64_t oldSize = copy.file().copyFrom(source);
-    copy.file().flush();
-    std::string copied;
-    for (int attempt = 1; copied.empty(); ++attempt) {
-        if (attempt > kMaxCopies)
-            throwNameTaken();
-        std::string candidate = copyName(name, attempt);
-        if (copy.giveName(candidate))
-            copied = std::move(candidate);
-    }
-    CopyGoesAfter goes(folder, copied, copy.file());
-    folder.flushNames(&copy.file());
+    OldBytesCopy copy(folder, name, source);
+    const std::uint64_t oldSize = copy.size();
     betweenSteps("copied");
 
     // In place 7: a note that changed while it was copied (or since) is being
@@ -545,7 +620,7 @@ void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
         const ByStamp judged = judgeByStamp(*loaded, afterCopy, false);
         if (judged == ByStamp::Other
             || (judged == ByStamp::ReadToTell && !holdsLoadedBytes(*loaded, copy.file()))) {
-            outcome.kept = keepUnder(folder, copied, naming, false);
+            outcome.kept = keepUnder(folder, copy.mark(), naming, false);
             folder.flushNames(&copy.file());
         }
     }
@@ -566,14 +641,14 @@ void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
             note.truncate(oldSize);
             note.flush();
         } catch (...) {
-            goes.stays();
+            copy.stays();
         }
         throw;
     }
     outcome.newTextStands = true;
     outcome.written = note.stamp();
     // In place 9.
-    goes.removeNow();
+    copy.removeNow();
 }
 
 } // namespace

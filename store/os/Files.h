@@ -94,6 +94,16 @@ public:
     // Durable: the file's bytes and size (POSIX fsync; Windows
     // FlushFileBuffers, which on NTFS also forces the metadata journal).
     void flush();
+    // Takes a lock that this open file alone holds, until it is closed or
+    // its process ends (a kill included): false where another open file
+    // holds one, in this process or another. A lock of the store's own files
+    // among themselves: nothing another program does is hindered. POSIX
+    // F_OFD_SETLK on the whole file (for writing where it is open for
+    // writing, else for reading: two readers share it); Windows LockFileEx
+    // on one byte far past any text, exclusive (a reader's try holds it off
+    // too while it tries).
+    // Throws where the system cannot lock at all.
+    bool lock();
     // Closes it now; an error that only the close reports (a network file
     // system's deferred write) throws.
     void close();

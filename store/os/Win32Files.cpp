@@ -194,6 +194,21 @@ void File::reserve(std::uint64_t)
     // itself reports a full disk.
 }
 
+bool File::lock()
+{
+    // One byte far past any text: Windows' locks hold off reads and writes
+    // of the bytes they cover, and no program reads this one.
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFE;
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (LockFileEx(handleOf(native_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &at))
+        return true;
+    if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING)
+        return false;
+    throwLastError();
+}
+
 void File::flush()
 {
     if (!FlushFileBuffers(handleOf(native_)))

@@ -452,3 +452,51 @@ TEST(ByteDigestTest, SameForEveryCutDifferentForEveryChange)
 }
 
 } // namespace
+
+// A user's notes named like the copy a save in place makes ("plan~",
+// "plan~2"), with the very bytes of the note, are the user's: no save of
+// "plan" takes them away, whichever way it goes, nor one beside the target
+// of a note loaded through a link.
+TEST_F(OtherVersionTest, UsersCopiesNamedLikeOursSurviveEverySave)
+{
+    struct Case {
+        const char *name;
+        bool hardLinked;
+        bool throughALink;
+    };
+    const Case cases[] = {
+        {"Replaced", false, false},
+#ifndef _WIN32
+        {"InPlace", true, false},
+        {"ThroughALink", false, true},
+#endif
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = c.throughALink ? root() / "elders" : notesPath();
+        fs::create_directories(home);
+        fs::create_directories(notesPath());
+        for (const char *name : {"plan.txt", "plan~.txt", "plan~2.txt"})
+            writeFile(home / name, "oud\r\n");
+#ifndef _WIN32
+        if (c.hardLinked)
+            fs::create_hard_link(home / "plan.txt", root() / "tweede.txt");
+        if (c.throughALink)
+            fs::create_symlink("../elders/plan.txt", fileOf("plan.txt"));
+#endif
+        store::NoteStamp loaded = load("plan");
+        EXPECT_EQ(store::WriteNoteFile(folder(), "plan", "nieuw", loaded, kLabel), "");
+        EXPECT_EQ(bytesOf("plan.txt"), "nieuw\r\n");
+        for (const char *name : {"plan~.txt", "plan~2.txt"}) {
+            ASSERT_TRUE(fs::exists(home / name)) << name;
+            std::ifstream in(home / name, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "oud\r\n");
+        }
+        EXPECT_EQ(store::DeleteNoteFile(folder(), "plan", loaded, kLabel), "");
+        EXPECT_TRUE(fs::exists(home / "plan~.txt"));
+        EXPECT_TRUE(fs::exists(home / "plan~2.txt"));
+        fs::remove_all(notesPath());
+        fs::remove_all(root() / "elders");
+        fs::remove(root() / "tweede.txt");
+    }
+}
