@@ -3,6 +3,7 @@
 #include "store/os/Files.h"
 
 #include <string>
+#include <vector>
 
 // The hidden names of the store's own files beside a note: a save's new file
 // until it takes the note's place, and the name a replaced or deleted note is
@@ -15,12 +16,16 @@ namespace store {
 // namespace (os::writerOfThisProcess), P is the process id in that namespace
 // and N counts the names this process took. It begins with a dot and does
 // not end in ".txt", so that the listing never shows it, and it is short
-// (about 45 bytes).
-std::string hiddenName();
+// (about 45 bytes). Where the file may come to hold a version of the note
+// `noteName` (a note's file swapped or moved to it), the name says which:
+// ".zimrel-W-P-N-plan.txt.tmp", or where that would not fit in `folder`,
+// ".zimrel-W-P-N-#H.tmp" with H (16 hexadecimal digits) drawn from the
+// note's name.
+std::string hiddenName(const os::NoteFolder &folder, const std::string &noteName = {});
 
 // The longest name hiddenName gives: every save checks that it fits beside
 // the note before its first step.
-inline constexpr std::size_t kLongestHiddenName = 8 + 16 + 1 + 20 + 1 + 20 + 4;
+inline constexpr std::size_t kLongestHiddenName = 8 + 16 + 1 + 20 + 1 + 20 + 2 + 16 + 4;
 
 // The hidden second name that marks the "~" copy `copyName` of a save in
 // place as the store's own: ".zimrel-copy-H.tmp", where H (16 hexadecimal
@@ -32,14 +37,28 @@ inline constexpr std::size_t kLongestHiddenName = 8 + 16 + 1 + 20 + 1 + 20 + 4;
 // and no save holds its lock.
 std::string copyMarkName(const std::string &copyName);
 
-// Removes the hidden files of ours in `folder` (its path in `folderPath`)
+// A hidden file of ours that is certainly dead and may hold a version of
+// the note `note` (a name in the same folder): it is compared with what
+// stands there, never removed unseen.
+struct Leftover {
+    std::string name;
+    std::string note;
+};
+
+// Tidies the hidden files of ours in `folder` (its path in `folderPath`)
 // that are certainly dead: made by this machine, boot and PID namespace by a
-// process that is gone, or untouched for a day whoever made them (another
-// machine's or another namespace's save may be in progress on a shared
-// folder, and its process cannot be asked). Only plain files under our names
-// go. Reads the whole folder, so it does so once per folder in each process.
-// Never throws.
-void removeLeftoverHiddenFiles(const os::NoteFolder &folder,
-                               const std::string &folderPath) noexcept;
+// process that is gone, or, whoever made them, given their name more than a
+// day ago by the change time that the system sets (another machine's or
+// another namespace's save may be in progress on a shared folder, and its
+// process cannot be asked); never by the modification time, which a note
+// moved aside carries over. One that only ever held the store's own bytes
+// (a new file never swapped, a lone copy mark whose lock no save holds)
+// goes; one that may hold a note's version is returned, to be judged
+// against that note; one whose note cannot be told (its name drawn, and no
+// note of the folder draws it) stays. Only plain files under our names are
+// touched. Reads the whole folder, so it does so once per folder in each
+// process. Never throws.
+std::vector<Leftover> tidyLeftoverHiddenFiles(const os::NoteFolder &folder,
+                                              const std::string &folderPath) noexcept;
 
 } // namespace store

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace store {
 
@@ -50,14 +51,19 @@ std::string keptFileName(const KeptNaming &naming, int attempt)
 // has taken its place, it is gone again whatever went wrong.
 class NewFile {
 public:
-    NewFile(const NoteFolder &folder, bool readable, bool forEveryone) : folder_(folder)
+    // `noteName`: the note whose version the file may come to hold under its
+    // hidden name (a save that exchanges it with the note); empty where it
+    // only ever holds what the store writes.
+    NewFile(const NoteFolder &folder, bool readable, bool forEveryone,
+            const std::string &noteName = {})
+        : folder_(folder), noteName_(noteName)
     {
         if (folder.capabilities().namelessFiles)
             file_ = folder.makeNamelessFile(readable, forEveryone);
         for (int attempt = 0; !file_; ++attempt) {
             if (attempt == kMaxHiddenNameTries)
                 throwNameTaken();
-            name_ = store::hiddenName();
+            name_ = store::hiddenName(folder, noteName_);
             file_ = folder.makeFile(name_, readable, forEveryone);
             if (!file_)
                 name_.clear();
@@ -79,7 +85,7 @@ public:
         for (int attempt = 0; name_.empty(); ++attempt) {
             if (attempt == kMaxHiddenNameTries)
                 throwNameTaken();
-            std::string name = store::hiddenName();
+            std::string name = store::hiddenName(folder_, noteName_);
             if (folder_.nameFile(file_, name))
                 name_ = std::move(name);
         }
@@ -104,6 +110,7 @@ public:
 
 private:
     const NoteFolder &folder_;
+    std::string noteName_;
     File file_;
     std::string name_; // empty while the file has no name
     bool placed_ = false;
@@ -276,6 +283,35 @@ void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName)
         if (sameBytes(folder, copy, noteName))
             folder.removeName(copy);
         folder.removeName(mark);
+    }
+}
+
+// Save 3: the hidden files of ours that a kill, a crash or another instance
+// left and that may hold a note's version (a note swapped out or moved
+// aside, not yet judged): each is compared with what stands at its note's
+// name now, and goes where it holds the same bytes, else is kept as a
+// version of that note. A save that keeps nothing (no label to name a
+// version by) leaves them for the next run. Save 9 makes it durable.
+void settleLeftovers(const NoteFolder &folder, const std::string &folderPath,
+                     const KeptNaming &naming)
+{
+    const std::vector<Leftover> leftovers = tidyLeftoverHiddenFiles(folder, folderPath);
+    if (naming.label.empty())
+        return;
+    for (const Leftover &leftover : leftovers) {
+        try {
+            if (folder.look(leftover.note).kind == EntryKind::PlainFile
+                && sameBytes(folder, leftover.name, leftover.note)) {
+                folder.removeName(leftover.name);
+                continue;
+            }
+            std::string stem = leftover.note;
+            if (core::hasNoteExtension(stem))
+                stem.resize(stem.size() - core::kNoteExtension.size());
+            keepUnder(folder, leftover.name, KeptNaming{stem, naming.label, naming.time}, true);
+        } catch (const EInOutError &) {
+            // It stays for the next run to judge.
+        }
     }
 }
 
@@ -718,11 +754,13 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     // Save 3.
     if (way != SaveWay::NewFile)
         removeLeftoverCopies(folder, name);
-    removeLeftoverHiddenFiles(folder, folderPath);
+    settleLeftovers(folder, folderPath, naming);
     if (way == SaveWay::NewFile || way == SaveWay::Replace) {
         // Save 4: whether a new file can take the note's access shows only
-        // in trying.
-        NewFile temp(folder, false, way == SaveWay::NewFile);
+        // in trying. The note is exchanged into the new file's hidden name
+        // where the save compares what it replaces.
+        NewFile temp(folder, false, way == SaveWay::NewFile,
+                     loaded != nullptr && can.exchange ? name : std::string());
         what.accessCarried = way == SaveWay::NewFile || folder.carryAccess(name, note, temp.file());
         way = chooseSaveWay(what, can);
         if (way == SaveWay::NewFile || way == SaveWay::Replace) {
@@ -781,7 +819,7 @@ int deleteNote(const std::string &path, const LoadedVersion &loaded,
             kept = keepStandingOtherVersion(folder, name, loaded, naming, through, keptId);
         betweenSteps("looked");
         // Delete 4: out of every other program's way in one step.
-        const std::string aside = hiddenName();
+        const std::string aside = hiddenName(folder, name);
         try {
             folder.renameOver(name, aside);
         } catch (const EInOutError &) {

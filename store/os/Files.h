@@ -249,8 +249,9 @@ std::string writerOfThisProcess();
 std::uint64_t idOfThisProcess() noexcept;
 // Whether the process `id` of this writer is gone. Never throws.
 bool processGone(std::uint64_t id) noexcept;
-// How many seconds ago the bytes of the file of `stamp` last changed, by
+// How many seconds ago the system last changed the file of `stamp` (its
+// bytes, a name, its attributes: the change time, which no program sets), by
 // this machine's clock. Never throws.
-std::int64_t secondsSinceModified(const FileStamp &stamp) noexcept;
+std::int64_t secondsSinceChanged(const FileStamp &stamp) noexcept;
 
 } // namespace store::os

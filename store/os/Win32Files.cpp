@@ -475,13 +475,13 @@ bool processGone(std::uint64_t) noexcept
     return false;
 }
 
-std::int64_t secondsSinceModified(const FileStamp &stamp) noexcept
+std::int64_t secondsSinceChanged(const FileStamp &stamp) noexcept
 {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     const auto ticks = static_cast<std::int64_t>((static_cast<ULONGLONG>(now.dwHighDateTime) << 32)
                                                  | now.dwLowDateTime);
-    return (ticks - stamp.modified) / 10'000'000;
+    return (ticks - stamp.changed) / 10'000'000;
 }
 
 } // namespace store::os
