@@ -11,7 +11,9 @@
 #include "store/core/NoteNames.h"
 #include "store/os/Files.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -335,6 +337,25 @@ void tookItsPlaceReopened(const NoteFolder &folder, NewFile &temp, const std::st
     spare = folder.openToFlush(name);
 }
 
+// A version kept in save 7 (try `attempt`, the file `kept`) that still
+// stands at the note's name because the save failed before it went: the kept
+// name goes, for a kept version must never share its file with the live
+// note (a later save in place would write into both).
+void dropSharedKeptName(const NoteFolder &folder, const std::string &name, const KeptNaming &naming,
+                        int attempt, const os::FileId &kept) noexcept
+{
+    try {
+        const std::string keptName = keptFileName(naming, attempt);
+        const Entry there = folder.look(keptName);
+        const Entry note = folder.look(name);
+        if (there.kind == EntryKind::PlainFile && there.stamp.id == kept
+            && note.kind == EntryKind::PlainFile && note.stamp.id == kept)
+            folder.removeName(keptName);
+    } catch (...) {
+        // The save fails all the same.
+    }
+}
+
 // Save 8 on a file system that can exchange two names: one round, false
 // where it must go round again (a file came to the note's name meanwhile).
 bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hidden,
@@ -345,7 +366,15 @@ bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hi
     outcome.kept = keepStandingOtherVersion(folder, name, loaded, naming, &spare, keptId);
     const bool keptBefore = outcome.kept != 0;
     betweenSteps("judged");
-    if (!folder.exchange(hidden, name)) {
+    bool exchanged = false;
+    try {
+        exchanged = folder.exchange(hidden, name);
+    } catch (...) {
+        if (keptBefore)
+            dropSharedKeptName(folder, name, naming, outcome.kept, keptId);
+        throw;
+    }
+    if (!exchanged) {
         if (!folder.capabilities().exchange) {
             // This file system cannot exchange two names after all: what
             // stood at the note's name was judged (and kept) just above, and
@@ -532,9 +561,13 @@ void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &na
 // bytes.
 class OldBytesCopy {
 public:
-    OldBytesCopy(const NoteFolder &folder, const std::string &noteName, const File &source)
+    OldBytesCopy(const NoteFolder &folder, const std::string &noteName, const File &source,
+                 const File &note)
         : folder_(folder), temp_(folder, true, false)
     {
+        // Whoever may read the note may read its copy, and a version kept
+        // from it.
+        folder.carryGroupAndMode(note, temp_.file());
         // Held while this save lives: a mark whose "~" name is gone is
         // removed only by a tidying that can take this lock.
         temp_.file().lock();
@@ -628,6 +661,20 @@ private:
     bool stays_ = false;
 };
 
+// How long a save in place waits for another instance's save of the same
+// note to end before it takes the note for in use.
+constexpr int kLockTries = 300;
+constexpr auto kLockWait = std::chrono::milliseconds(10);
+
+void lockForSaving(File &note)
+{
+    for (int tries = 0; !note.lock(); ++tries) {
+        if (tries == kLockTries)
+            throw EInOutError(IoError::AccessDenied);
+        std::this_thread::sleep_for(kLockWait);
+    }
+}
+
 // The save in place, steps 4-9: for a note that no new file can stand in
 // for. A crash or a power cut part-way leaves the old text whole in the "~"
 // copy, or the new text whole in the note.
@@ -635,38 +682,41 @@ void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
                   std::span<const std::string_view> parts, const LoadedVersion *loaded,
                   const KeptNaming &naming, SaveOutcome &outcome)
 {
-    // In place 4: the copy needs the old bytes; another program that
-    // replaced the note since it was opened has it in use.
+    // In place 4: one save in place of a note at a time, whichever instance
+    // makes it; the lock goes with the note's file when the save ends.
+    lockForSaving(note);
+    // Room for the new text first: nothing of the note changes after the
+    // look below but the store's own write.
+    std::uint64_t newSize = 0;
+    for (std::string_view part : parts)
+        newSize += part.size();
+    note.reserve(newSize);
+    // The copy needs the old bytes; another program that replaced the note
+    // since it was opened has it in use.
     const File source = folder.openToRead(name);
     const os::FileStamp now = source.stamp();
     if (now.id != note.stamp().id)
         throw EInOutError(IoError::AccessDenied);
 
     // In place 5 and 6.
-    OldBytesCopy copy(folder, name, source);
+    OldBytesCopy copy(folder, name, source, note);
     const std::uint64_t oldSize = copy.size();
     betweenSteps("copied");
 
     // In place 7: a note that changed while it was copied (or since) is being
-    // written by another program right now: in use.
-    const os::FileStamp afterCopy = source.stamp();
-    if (!(afterCopy == now))
+    // written by another program right now: in use. The copy is compared
+    // with the loaded version by its bytes, every time: equal times and size
+    // tell nothing on a file system whose times are whole seconds.
+    if (!(source.stamp() == now) || now.size != oldSize)
         throw EInOutError(IoError::AccessDenied);
-    if (loaded != nullptr) {
-        const ByStamp judged = judgeByStamp(*loaded, afterCopy, false);
-        if (judged == ByStamp::Other
-            || (judged == ByStamp::ReadToTell && !holdsLoadedBytes(*loaded, copy.file()))) {
-            outcome.kept = keepUnder(folder, copy.mark(), naming, false);
-            folder.flushNames(&copy.file());
-        }
+    if (loaded != nullptr && oldSize != 0 && !holdsLoadedBytes(*loaded, copy.file())) {
+        outcome.kept = keepUnder(folder, copy.mark(), naming, false);
+        folder.flushNames(&copy.file());
     }
 
-    // In place 8.
-    std::uint64_t newSize = 0;
-    for (std::string_view part : parts)
-        newSize += part.size();
-    if (newSize > oldSize)
-        note.reserve(newSize);
+    // In place 8, the look made again right before the first byte.
+    if (!(source.stamp() == now))
+        throw EInOutError(IoError::AccessDenied);
     try {
         note.write(parts);
         note.truncate(newSize);

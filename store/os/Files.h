@@ -212,6 +212,12 @@ public:
     // carried over: the new file must then not take the note's place.
     bool carryAccess(const std::string &from, const File &fromFile, const File &to) const;
 
+    // Gives the copy `to` of the note's old bytes who may read it as the note
+    // `fromFile` has it: its group and mode (without set-id bits), as far as
+    // the system lets the caller. Nothing on Windows, where the copy has the
+    // folder's security. Never throws.
+    void carryGroupAndMode(const File &fromFile, const File &to) const noexcept;
+
     // Durable: every name made, renamed or removed in the folder so far
     // (POSIX: fsync of the folder, or syncfs through `through` where the
     // folder could not be opened for reading; Windows: FlushFileBuffers of

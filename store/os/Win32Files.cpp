@@ -402,6 +402,8 @@ bool NoteFolder::removeName(const std::string &name) const noexcept
     }
 }
 
+void NoteFolder::carryGroupAndMode(const File &, const File &) const noexcept {}
+
 bool NoteFolder::carryAccess(const std::string &from, const File &, const File &to) const
 {
     // ReplaceFileW carries the attributes over by itself on Windows, but not
