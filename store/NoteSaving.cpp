@@ -737,6 +737,18 @@ void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
     copy.removeNow();
 }
 
+// Whether the link `path` of a note loaded through it still leads to the
+// very file that was loaded.
+bool leadsToLoaded(const std::string &path, const LoadedVersion &loaded)
+{
+    if (!loaded.known)
+        return true;
+    const std::string target = os::finalTarget(path);
+    const NoteFolder folder(os::folderOf(target), target);
+    const Entry entry = folder.look(os::nameOf(target));
+    return entry.kind == EntryKind::PlainFile && entry.stamp.id == loaded.stamp.id;
+}
+
 } // namespace
 
 std::string keptTitle(const KeptNaming &naming, int attempt)
@@ -769,7 +781,10 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     // Save 2: only a note loaded through a link (or written over whatever is
     // there) follows it: a link that another program put in the note's place
     // is its change, kept as it is, and its target is never written.
-    const bool follow = loaded == nullptr || loaded->link;
+    // A link re-pointed since the load, or whose target another file took,
+    // leads elsewhere than to the file that was loaded: another program's
+    // change like any link met where none was loaded.
+    const bool follow = loaded == nullptr || (loaded->link && leadsToLoaded(path, *loaded));
     const std::string target = follow ? os::finalTarget(path) : path;
     const std::string name = os::nameOf(target);
     const std::string folderPath = os::folderOf(target);

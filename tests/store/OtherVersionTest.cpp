@@ -405,6 +405,33 @@ TEST_F(OtherVersionTest, LinkPutInTheNotesPlaceIsNeverFollowed)
     }
 }
 
+// A link re-pointed since the load (at a file the user never opened as a
+// note) is another program's change: kept as the link, under a kept name in
+// the notes folder; the note's name becomes a plain file with the text, and
+// the file the link now leads to is never written.
+TEST_F(OtherVersionTest, LinkRePointedSinceTheLoadIsKeptAndNeverFollowed)
+{
+    fs::create_directories(root() / "elders");
+    std::ofstream(root() / "elders" / "doel.txt") << "oud";
+    std::ofstream(root() / "elders" / ".profiel") << "geheim";
+    put("a.txt");
+    fs::create_symlink("../elders/doel.txt", fileOf("link.txt"));
+    store::NoteStamp loaded = load("link");
+    fs::remove(fileOf("link.txt"));
+    fs::create_symlink("../elders/.profiel", fileOf("link.txt"));
+
+    const std::string kept = store::WriteNoteFile(folder(), "link", "nieuw", loaded, kLabel);
+
+    std::ifstream profile(root() / "elders" / ".profiel");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(profile), {}), "geheim");
+    EXPECT_FALSE(fs::is_symlink(fileOf("link.txt")));
+    EXPECT_EQ(bytesOf("link.txt"), "nieuw\r\n");
+    EXPECT_TRUE(isKeptTitle(kept, "link")) << kept;
+    EXPECT_TRUE(fs::is_symlink(fileOf(kept + ".txt")));
+    EXPECT_EQ(fs::read_symlink(fileOf(kept + ".txt")), "../elders/.profiel");
+    EXPECT_EQ(bytesOf("../elders/doel.txt"), "oud");
+}
+
 // A note loaded through its link stays a link, and its target gets the text.
 TEST_F(OtherVersionTest, NoteLoadedThroughALinkIsSavedThroughIt)
 {
