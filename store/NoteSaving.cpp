@@ -399,9 +399,14 @@ bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hi
             outcome.kept = late;
     } catch (...) {
         // It can be neither judged nor kept: it goes back, and the save fails.
+        // What the exchange brings to the hidden name goes only where it is
+        // the new file; a third version that took the note's name meanwhile
+        // stays there, for the next run to judge (save 3).
         if (folder.exchange(hidden, name)) {
             outcome.newTextStands = false;
-            folder.removeName(hidden);
+            const Entry back = folder.look(hidden);
+            if (back.kind == EntryKind::PlainFile && back.stamp.id == spare.stamp().id)
+                folder.removeName(hidden);
         }
         throw;
     }
@@ -487,8 +492,13 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
         // It can be neither judged nor kept: it goes back over the new file,
         // and the save fails.
         try {
-            folder.renameOver(backup, name);
-            outcome.newTextStands = false;
+            // Only over the new file: a third version that took the note's
+            // name meanwhile stays the note, the backup listed beside it.
+            const Entry now = folder.look(name);
+            if (now.kind == EntryKind::PlainFile && now.stamp.id == outcome.written.id) {
+                folder.renameOver(backup, name);
+                outcome.newTextStands = false;
+            }
         } catch (const EInOutError &) {
             // The new file stays the note; the backup stays to be found.
         }
