@@ -286,7 +286,8 @@ std::vector<Workload> workloadsFor(const CapabilitySet &set)
         // Windows writes in place only a note with other names (its owner
         // and access come with the replace), and has no folder that may be
         // written but not listed.
-        if (workload.name == "InPlaceGroupSharedNote" || workload.name == "FolderThatCannotBeListed")
+        if (workload.name == "InPlaceGroupSharedNote"
+            || workload.name == "FolderThatCannotBeListed")
             continue;
         // An injected failure of the replace fails the save, as it must: what
         // is explored is that nothing is lost on the way.

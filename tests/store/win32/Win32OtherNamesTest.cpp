@@ -222,8 +222,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // How many names (hard links) the file at `path` has; 0 where it cannot be opened.
 DWORD namesOf(const std::wstring &path)
 {
-    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 0;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -309,8 +309,8 @@ TEST_F(Win32OtherNames, NoOtherProgramWritesAHardLinkedNoteWhileItIsWrittenInPla
                 CloseHandle(writer);
         }
     };
-    const int code = errorCodeOf(
-        [&] { store::WriteNoteFile(temp.notes(), "a", "nieuw", loaded, "conflict"); });
+    const int code =
+        errorCodeOf([&] { store::WriteNoteFile(temp.notes(), "a", "nieuw", loaded, "conflict"); });
     store::onStep = nullptr;
     EXPECT_EQ(code, 0);
     EXPECT_EQ(checked, 1);
