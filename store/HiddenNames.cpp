@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -90,6 +91,8 @@ bool parseHiddenName(std::string_view name, HiddenNameParts &parts)
 std::string hiddenName()
 {
     static std::atomic<unsigned> counter{0};
+    // kLongestHiddenName counts ten digits for it, as for the process id.
+    static_assert(std::numeric_limits<unsigned>::digits10 + 1 <= 10);
     std::string writer;
     {
         const std::lock_guard<std::mutex> locked(stateLock);

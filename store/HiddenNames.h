@@ -15,12 +15,12 @@ namespace store {
 // namespace (os::writerOfThisProcess), P is the process id in that namespace
 // and N counts the names this process took. It begins with a dot and does
 // not end in ".txt", so that the listing never shows it, and it is short
-// (about 45 bytes).
+// (about 45 bytes, 50 at the most: P and N are 32-bit numbers).
 std::string hiddenName();
 
 // The longest name hiddenName gives: every save checks that it fits beside
 // the note before its first step.
-inline constexpr std::size_t kLongestHiddenName = 8 + 16 + 1 + 20 + 1 + 20 + 4;
+inline constexpr std::size_t kLongestHiddenName = 8 + 16 + 1 + 10 + 1 + 10 + 4;
 
 // Removes the hidden files of ours in `folder` (its path in `folderPath`)
 // that are certainly dead: made by this machine, boot and PID namespace by a

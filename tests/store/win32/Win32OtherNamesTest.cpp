@@ -217,6 +217,76 @@ TEST(Win32OtherNamesOfTheHost, ListingShowsOnlyTitlesThatOpenUnderWine)
         EXPECT_EQ(loadedText(narrow(notes), title), "goed\r\n") << title;
 }
 
+// A note of the longest path the store takes (255 units) is saved and
+// deleted again and again, meeting another program's version each time: its
+// "~" copy and its kept versions are fitted to that bound too, so that each
+// is listed and opens by its title, and no name the store makes beside it,
+// hidden ones included, is longer than Windows takes without the \\?\ prefix
+// (MAX_PATH, 260 with the NUL). Wine takes longer paths: the lengths are
+// watched at every step.
+TEST_F(Win32OtherNames, NoteOfTheLongestPathIsSavedAndDeletedAgainAndAgain)
+{
+    const std::string title(255 - notes.size() - 4, 'n');
+    const std::wstring note = notes + widen(title) + L".txt";
+    std::size_t longest = 0;
+    store::onStep = [&](std::string_view) {
+        for (const std::wstring &name : namesIn(notes))
+            longest = std::max(longest, notes.size() + name.size());
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        writeBytes(note, "oud\r\n");
+        store::NoteStamp loaded;
+        std::string text;
+        store::ReadNoteFile(temp.notes(), title, text, loaded);
+        std::vector<std::string> kept;
+        for (const char *other : {"ander\r\n", "weer ander\r\n"}) {
+            writeBytes(note, other);
+            kept.push_back(store::WriteNoteFile(temp.notes(), title, "mijn", loaded, "conflict"));
+        }
+        writeBytes(note, "nog een ander\r\n");
+        kept.push_back(store::DeleteNoteFile(temp.notes(), title, loaded, "conflict"));
+
+        EXPECT_FALSE(exists(note));
+        std::vector<std::string> listed = store::ListNoteTitles(temp.notes()).strings();
+        for (std::size_t at = 0; at < kept.size(); ++at) {
+            EXPECT_TRUE(kept[at].starts_with(title.substr(0, 100))) << kept[at];
+            EXPECT_EQ(std::count(listed.begin(), listed.end(), kept[at]), 1) << kept[at];
+        }
+        EXPECT_EQ(loadedText(temp.notes(), kept[0]), "ander\r\n");
+        EXPECT_EQ(loadedText(temp.notes(), kept[1]), "weer ander\r\n");
+        EXPECT_EQ(loadedText(temp.notes(), kept[2]), "nog een ander\r\n");
+        EXPECT_EQ(listed.size(), kept.size());
+        for (const std::string &each : kept)
+            deleteNote(temp.notes(), each);
+        EXPECT_EQ(namesIn(notes), std::vector<std::wstring>{});
+    }
+    store::onStep = nullptr;
+    EXPECT_EQ(longest, 255u);
+
+    // In the deepest folder the store saves in, the hidden names reach
+    // MAX_PATH less the drive; one unit deeper, the save is refused (3)
+    // before its first step, and so nothing is ever made there that a later
+    // save or delete could not reach.
+    for (const std::size_t folderUnits : {std::size_t(257 - 50), std::size_t(257 - 49)}) {
+        SCOPED_TRACE(folderUnits);
+        const std::string deep(folderUnits - notes.size() - 1, 'd');
+        ASSERT_TRUE(CreateDirectoryW((notes + widen(deep)).c_str(), nullptr)) << GetLastError();
+        const std::string inDeep = deep + "\\p";
+        const int code = errorCodeOf(
+            [&] { store::WriteNoteFile(temp.notes(), inDeep, "een", store::keepingNothing); });
+        if (folderUnits == 257 - 50) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(loadedText(temp.notes(), inDeep), "een\r\n");
+            deleteNote(temp.notes(), inDeep);
+        } else {
+            EXPECT_EQ(code, 3);
+        }
+        EXPECT_EQ(namesIn(notes + widen(deep) + L"\\"), std::vector<std::wstring>{});
+        RemoveDirectoryW((notes + widen(deep)).c_str());
+    }
+}
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // How many names (hard links) the file at `path` has; 0 where it cannot be opened.
