@@ -102,7 +102,19 @@ std::string hiddenName()
            + std::to_string(counter++) + std::string(kSuffix);
 }
 
-void removeLeftoverHiddenFiles(const os::NoteFolder &folder, const std::string &folderPath) noexcept
+bool isOlderVersionBackup(std::string_view name)
+{
+#ifdef _WIN32
+    return name.size() == 11 && name.starts_with(".z") && name.ends_with(".old")
+           && name.substr(2, 5).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+#else
+    (void)name; // only the Windows versions made them
+    return false;
+#endif
+}
+
+void removeLeftoverHiddenFiles(const os::NoteFolder &folder, const std::string &folderPath,
+                               std::vector<std::string> &olderBackups) noexcept
 {
     try {
         std::string writer;
@@ -120,6 +132,10 @@ void removeLeftoverHiddenFiles(const os::NoteFolder &folder, const std::string &
             return;
         for (std::size_t at = 0; at < entries.size(); ++at) {
             const std::string name(entries.name(at));
+            if (isOlderVersionBackup(name)) {
+                olderBackups.push_back(name);
+                continue;
+            }
             HiddenNameParts parts;
             if (!parseHiddenName(name, parts))
                 continue;

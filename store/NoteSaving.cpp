@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace store {
 
@@ -296,6 +297,29 @@ void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName,
             return;
         if (entry.kind == EntryKind::PlainFile && sameBytes(folder, copy, noteName))
             folder.removeName(copy);
+    }
+}
+
+// Save 3: the backups that earlier Windows versions left under names that
+// tell no note (isOlderVersionBackup). None can be shown to be ours, nor to
+// be this note's: one that holds what the note holds loses nothing when it
+// goes; any other is another version of a note, made visible under a kept
+// name of the note whose save met it (`naming`; a save over whatever is
+// there keeps nothing and leaves them). Save 9 makes it durable.
+void settleOlderBackups(const NoteFolder &folder, const std::string &noteName,
+                        const std::vector<std::string> &olderBackups, const KeptNaming *naming)
+{
+    for (const std::string &backup : olderBackups) {
+        try {
+            if (folder.look(backup).kind != EntryKind::PlainFile)
+                continue;
+            if (sameBytes(folder, backup, noteName))
+                folder.removeName(backup);
+            else if (naming != nullptr)
+                keepUnder(folder, backup, *naming, true);
+        } catch (const EInOutError &) {
+            // In use or not to be kept now: it stays for a later save.
+        }
     }
 }
 
@@ -687,7 +711,9 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     // Save 3.
     if (way != SaveWay::NewFile)
         removeLeftoverCopies(folder, name, room);
-    removeLeftoverHiddenFiles(folder, folderPath);
+    std::vector<std::string> olderBackups;
+    removeLeftoverHiddenFiles(folder, folderPath, olderBackups);
+    settleOlderBackups(folder, name, olderBackups, loaded != nullptr ? &naming : nullptr);
     if (way == SaveWay::NewFile || way == SaveWay::Replace) {
         // Save 4: whether a new file can take the note's access shows only
         // in trying.

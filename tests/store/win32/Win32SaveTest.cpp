@@ -272,4 +272,44 @@ TEST_F(Win32Notes, AnotherProgramTakingTheNotesNameDuringTheReplaceLosesNothing)
                 placed.load(), refused);
 }
 
+// Earlier Windows versions of the program moved a replaced or deleted note to
+// ".z", five hexadecimal digits and ".old", and a failure or a crash could
+// leave it there, unlisted. Such a name tells neither its note nor its maker:
+// the first save into the folder removes one that holds what the note holds
+// and makes any other visible as another version, under the title of the note
+// it met. Look-alikes stay, and a save over whatever is there keeps nothing.
+TEST_F(Win32Notes, OlderVersionsBackupsGoWhereTheNoteHoldsThemAndAreListedElse)
+{
+    writeBytes(notes + L"a.txt", "oud\r\n");
+    writeBytes(notes + L".z1a2b3.old", "oud\r\n");
+    writeBytes(notes + L".z4c5d6.old", "van eerder\r\n");
+    writeBytes(notes + L".zz.old", "x");
+    writeBytes(notes + L".zABCDE.old", "x");
+    store::NoteStamp loaded;
+    std::string text;
+    store::ReadNoteFile(temp.notes(), "a", text, loaded);
+
+    EXPECT_EQ(store::WriteNoteFile(temp.notes(), "a", "mijn", loaded, "conflict"), "");
+
+    std::vector<std::string> listed = store::ListNoteTitles(temp.notes()).strings();
+    ASSERT_EQ(listed.size(), 2u) << ::testing::PrintToString(listed);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed[0], "a");
+    EXPECT_TRUE(listed[1].starts_with("a (conflict ")) << listed[1];
+    EXPECT_EQ(loadedText(temp.notes(), listed[1]), "van eerder\r\n");
+    EXPECT_EQ(readBytes(notes + L"a.txt"), "mijn\r\n");
+    EXPECT_EQ(namesIn(notes).size(), 4u) << ::testing::PrintToString(namesIn(notes));
+    EXPECT_TRUE(exists(notes + L".zz.old"));
+    EXPECT_TRUE(exists(notes + L".zABCDE.old"));
+
+    // A save over whatever is there, into another folder, removes only what
+    // the note holds.
+    CreateDirectoryW((notes + L"Werk").c_str(), nullptr);
+    writeBytes(notes + L"Werk\\b.txt", "b\r\n");
+    writeBytes(notes + L"Werk\\.z000aa.old", "b\r\n");
+    writeBytes(notes + L"Werk\\.z000bb.old", "anders\r\n");
+    store::WriteNoteFile(temp.notes(), "Werk\\b", "nieuw", store::keepingNothing);
+    EXPECT_EQ(namesIn(notes + L"Werk\\"), (std::vector<std::wstring>{L".z000bb.old", L"b.txt"}));
+}
+
 } // namespace
