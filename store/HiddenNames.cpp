@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -90,6 +91,8 @@ bool parseHiddenName(std::string_view name, HiddenNameParts &parts)
 std::string hiddenName()
 {
     static std::atomic<unsigned> counter{0};
+    // kLongestHiddenName counts ten digits for it, as for the process id.
+    static_assert(std::numeric_limits<unsigned>::digits10 + 1 <= 10);
     std::string writer;
     {
         const std::lock_guard<std::mutex> locked(stateLock);
@@ -99,7 +102,19 @@ std::string hiddenName()
            + std::to_string(counter++) + std::string(kSuffix);
 }
 
-void removeLeftoverHiddenFiles(const os::NoteFolder &folder, const std::string &folderPath) noexcept
+bool isOlderVersionBackup(std::string_view name)
+{
+#ifdef _WIN32
+    return name.size() == 11 && name.starts_with(".z") && name.ends_with(".old")
+           && name.substr(2, 5).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+#else
+    (void)name; // only the Windows versions made them
+    return false;
+#endif
+}
+
+void removeLeftoverHiddenFiles(const os::NoteFolder &folder, const std::string &folderPath,
+                               std::vector<std::string> &olderBackups) noexcept
 {
     try {
         std::string writer;
@@ -117,6 +132,10 @@ void removeLeftoverHiddenFiles(const os::NoteFolder &folder, const std::string &
             return;
         for (std::size_t at = 0; at < entries.size(); ++at) {
             const std::string name(entries.name(at));
+            if (isOlderVersionBackup(name)) {
+                olderBackups.push_back(name);
+                continue;
+            }
             HiddenNameParts parts;
             if (!parseHiddenName(name, parts))
                 continue;
