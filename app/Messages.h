@@ -28,6 +28,10 @@ inline constexpr char endWithoutNewNote[] =
 // The title of a new note without one that an end kept without asking, with
 // the date and time: "Naamloze notitie (2027-01-01 20.52.37)".
 inline constexpr char untitledNote[] = "Naamloze notitie";
+// The word in the title of a note that keeps a changed text which could not be
+// saved when the program ended with nobody to ask: "Plan (niet opgeslagen
+// 2027-01-01 20.52.37)".
+inline constexpr char unsavedVersion[] = "niet opgeslagen";
 
 // The note window.
 inline constexpr char saveFailed[] =

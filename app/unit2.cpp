@@ -1,5 +1,6 @@
 #include "app/unit2.h"
 
+#include "app/KeptAside.h"
 #include "app/Messages.h"
 #include "app/unit1.h"
 #include "forms/BusyCursor.h"
@@ -8,8 +9,6 @@
 #include "forms/TApplication.h"
 #include "store/EInOutError.h"
 #include "store/NoteStore.h"
-
-#include <QDateTime>
 
 #include <functional>
 
@@ -132,9 +131,7 @@ void TForm2::keepDraftUnattended(const std::string &title, const std::string &te
     // A text is worth more than its title: where the title cannot be saved
     // (nor is there one), the text goes under a title of our own, which holds
     // no colon, as Windows refuses them in a file name.
-    const std::string ours =
-        std::string(app::messages::untitledNote) + " ("
-        + QDateTime::currentDateTime().toString("yyyy-MM-dd HH.mm.ss").toStdString() + ")";
+    const std::string ours = app::untitledTitle();
     for (const std::string &candidate : {title, text.empty() ? std::string() : ours}) {
         if (candidate.empty())
             continue;

@@ -1,10 +1,12 @@
 #include "app/unit3.h"
 
+#include "app/KeptAside.h"
 #include "app/Messages.h"
 #include "app/unit1.h"
 #include "forms/BusyCursor.h"
 #include "forms/Dialogs.h"
 #include "forms/EventGuard.h"
+#include "forms/TApplication.h"
 #include "store/EInOutError.h"
 #include "store/NoteStore.h"
 
@@ -123,6 +125,13 @@ bool TForm3::canEnd()
     // Another window may still refuse the ending: this one then goes on.
     if (saveChanges())
         return true;
+    // Where nobody can be asked (a signal, the session's end) the program ends
+    // whatever this window answers: the text goes to a note of its own.
+    if (forms::Application->unattended()) {
+        app::keepAside(unit1::Path, Title, Memo1->Text());
+        holdNote(false);
+        return true;
+    }
     if (!letsTextGo(app::messages::endWithoutSaving(Title)))
         return false;
     holdNote(false);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -153,6 +154,8 @@ void removeLoneCopyMark(const os::NoteFolder &folder, const std::string &name) n
 std::string hiddenName(const os::NoteFolder &folder, const std::string &noteName)
 {
     static std::atomic<unsigned> counter{0};
+    // kLongestHiddenName counts ten digits for it, as for the process id.
+    static_assert(std::numeric_limits<unsigned>::digits10 + 1 <= 10);
     std::string writer;
     {
         const std::lock_guard<std::mutex> locked(stateLock);
@@ -171,11 +174,25 @@ std::string hiddenName(const os::NoteFolder &folder, const std::string &noteName
 
 std::string copyMarkName(const std::string &copyName)
 {
+    // Every save's check that kLongestHiddenName fits covers the mark too.
+    static_assert(kPrefix.size() + kCopyMark.size() + 16 + kSuffix.size() <= kLongestHiddenName);
     return copyMarkPrefix() + drawnFrom(copyName) + std::string(kSuffix);
 }
 
+bool isOlderVersionBackup(std::string_view name)
+{
+#ifdef _WIN32
+    return name.size() == 11 && name.starts_with(".z") && name.ends_with(".old")
+           && name.substr(2, 5).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+#else
+    (void)name; // only the Windows versions made them
+    return false;
+#endif
+}
+
 std::vector<Leftover> tidyLeftoverHiddenFiles(const os::NoteFolder &folder,
-                                              const std::string &folderPath) noexcept
+                                              const std::string &folderPath,
+                                              std::vector<std::string> &olderBackups) noexcept
 {
     std::vector<Leftover> found;
     try {
@@ -197,6 +214,10 @@ std::vector<Leftover> tidyLeftoverHiddenFiles(const os::NoteFolder &folder,
             const std::string name(entries.name(at));
             if (name.starts_with(copyMarkPrefix()) && name.ends_with(kSuffix)) {
                 removeLoneCopyMark(folder, name);
+                continue;
+            }
+            if (isOlderVersionBackup(name)) {
+                olderBackups.push_back(name);
                 continue;
             }
             HiddenNameParts parts;

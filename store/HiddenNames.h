@@ -3,6 +3,7 @@
 #include "store/os/Files.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The hidden names of the store's own files beside a note: a save's new file
@@ -16,16 +17,17 @@ namespace store {
 // namespace (os::writerOfThisProcess), P is the process id in that namespace
 // and N counts the names this process took. It begins with a dot and does
 // not end in ".txt", so that the listing never shows it, and it is short
-// (about 45 bytes). Where the file may come to hold a version of the note
-// `noteName` (a note's file swapped or moved to it), the name says which:
-// ".zimrel-W-P-N-plan.txt.tmp", or where that would not fit in `folder`,
-// ".zimrel-W-P-N-#H.tmp" with H (16 hexadecimal digits) drawn from the
-// note's name.
+// (about 45 bytes, 50 at the most: P and N are 32-bit numbers). Where the
+// file may come to hold a version of the note `noteName` (a note's file
+// swapped or moved to it), the name says which: ".zimrel-W-P-N-plan.txt.tmp",
+// or where that would not fit in `folder`, ".zimrel-W-P-N-#H.tmp" with H (16
+// hexadecimal digits) drawn from the note's name.
 std::string hiddenName(const os::NoteFolder &folder, const std::string &noteName = {});
 
-// The longest name hiddenName gives: every save checks that it fits beside
-// the note before its first step.
-inline constexpr std::size_t kLongestHiddenName = 8 + 16 + 1 + 20 + 1 + 20 + 2 + 16 + 4;
+// The longest name hiddenName gives (the drawn one, with P and N of ten
+// digits each; the copy mark below is shorter): every save checks that it
+// fits beside the note before its first step.
+inline constexpr std::size_t kLongestHiddenName = 8 + 16 + 1 + 10 + 1 + 10 + 2 + 16 + 4;
 
 // The hidden second name that marks the "~" copy `copyName` of a save in
 // place as the store's own: ".zimrel-copy-H.tmp", where H (16 hexadecimal
@@ -57,8 +59,17 @@ struct Leftover {
 // against that note; one whose note cannot be told (its name drawn, and no
 // note of the folder draws it) stays. Only plain files under our names are
 // touched. Reads the whole folder, so it does so once per folder in each
-// process. Never throws.
+// process; the names of older versions' backups met on the way
+// (isOlderVersionBackup) go to `olderBackups`, untouched. Never throws.
 std::vector<Leftover> tidyLeftoverHiddenFiles(const os::NoteFolder &folder,
-                                              const std::string &folderPath) noexcept;
+                                              const std::string &folderPath,
+                                              std::vector<std::string> &olderBackups) noexcept;
+
+// Whether `name` is one that earlier Windows versions of the program moved a
+// replaced or deleted note to (".z", five hexadecimal digits, ".old"). It
+// tells neither the note it came from nor the process that made it, so it is
+// never taken for ours and never removed for its name alone: the save that
+// meets it compares it with its note (docs/saving.md, save 3).
+bool isOlderVersionBackup(std::string_view name);
 
 } // namespace store

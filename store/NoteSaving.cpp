@@ -41,11 +41,35 @@ constexpr int kMaxHiddenNameTries = 100;
     throw EInOutError(IoError::AccessDenied);
 }
 
+// The most UTF-16 units that a name in `folder` may take for the file to be
+// listed and opened by its title: the platform's bound on a note's path (on
+// Windows 255 units, within MAX_PATH with any drive) less the folder's own.
+// Every name a save leaves where the list looks (a "~" copy, a kept version)
+// is fitted to it; only the hidden names are not listed.
+std::size_t listedNameRoom(std::string_view folder)
+{
+    const std::size_t bound = os::kNameRules.maxPathUnits;
+    const std::size_t units = core::utf16Units(folder);
+    return bound == 0 ? std::size_t(-1) : bound > units ? bound - units : 0;
+}
+
 // The file name (in the note's folder) of the version kept at try `attempt`.
 std::string keptFileName(const KeptNaming &naming, int attempt)
 {
     const std::string title = keptTitle(naming, attempt);
     return title.substr(title.find_last_of("\\/") + 1) + std::string(core::kNoteExtension);
+}
+
+// Whether every kept name keeps a character of the title's last name within
+// the room the list gives it: a version kept under a longer name would not
+// be listed.
+bool keptNamesFit(const KeptNaming &naming)
+{
+    const std::string title = keptTitle(naming, kMaxVersionsPerSecond);
+    const std::string longest = naming.title.substr(0, naming.title.find_last_of("\\/") + 1) + " ("
+                                + naming.label + ' ' + naming.time + ' '
+                                + std::to_string(kMaxVersionsPerSecond) + ')';
+    return title.size() > longest.size() && core::fitsPath(naming.folder, title, os::kNameRules);
 }
 
 // The new file of a save, or the copy of a save in place: nameless where the
@@ -227,8 +251,9 @@ int removeOrKeepMovedAside(const NoteFolder &folder, const std::string &aside,
 
 // The name of the copy of the old bytes that a save in place keeps beside
 // the note `noteName`: "plan~.txt" for "plan.txt", "plan~2.txt" where that is
-// taken, shortened where needed to fit a name's 255 bytes.
-std::string copyName(const std::string &noteName, int attempt)
+// taken, shortened where needed to fit a name's 255 bytes and `room` units
+// (listedNameRoom).
+std::string copyName(const std::string &noteName, int attempt, std::size_t room)
 {
     std::string stem = noteName;
     std::string extension;
@@ -237,7 +262,18 @@ std::string copyName(const std::string &noteName, int attempt)
         stem.resize(stem.size() - extension.size());
     }
     const std::string mark = attempt == 1 ? "~" : '~' + std::to_string(attempt);
-    return core::fittedName(std::move(stem), mark + extension);
+    return core::fittedName(std::move(stem), mark + extension, core::kMaxNameBytes, room);
+}
+
+// Whether every "~" copy of the note `noteName` keeps a character of its stem
+// within `room` units.
+bool copiesFit(const std::string &noteName, std::size_t room)
+{
+    const std::size_t extension =
+        core::hasNoteExtension(noteName) ? core::kNoteExtension.size() : 0;
+    const std::string longest = copyName(noteName, kMaxCopies, room);
+    return core::utf16Units(longest) <= room
+           && longest.size() > 1 + std::to_string(kMaxCopies).size() + extension;
 }
 
 bool sameBytes(const NoteFolder &folder, const std::string &a, const std::string &b)
@@ -268,12 +304,13 @@ bool sameFile(const NoteFolder &folder, const Entry &entry, const std::string &o
 // by its mark alone (copyMarkName): one that holds what the note holds is of
 // no use and goes; one with other bytes (the old text of a note that was cut)
 // loses its mark and stays, listed, the user's from now on. A "~" note
-// without the mark is the user's, whatever it holds. Save 9 makes the
-// removal durable.
-void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName)
+// without the mark is the user's, whatever it holds. The copies' names are
+// fitted to `room` as every save fits them (copyName), so that the marks
+// agree. Save 9 makes the removal durable.
+void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName, std::size_t room)
 {
     for (int attempt = 1; attempt <= kMaxCopies; ++attempt) {
-        const std::string copy = copyName(noteName, attempt);
+        const std::string copy = copyName(noteName, attempt, room);
         const Entry entry = folder.look(copy);
         if (entry.kind == EntryKind::Nothing)
             return;
@@ -293,11 +330,14 @@ void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName)
 // aside, not yet judged): each is compared with what stands at its note's
 // name now, and goes where it holds the same bytes, else is kept as a
 // version of that note. A save that keeps nothing (no label to name a
-// version by) leaves them for the next run. Save 9 makes it durable.
+// version by) leaves them for the next run. The older versions' backups met
+// on the way go to `olderBackups` (settleOlderBackups). Save 9 makes it
+// durable.
 void settleLeftovers(const NoteFolder &folder, const std::string &folderPath,
-                     const KeptNaming &naming)
+                     const KeptNaming &naming, std::vector<std::string> &olderBackups)
 {
-    const std::vector<Leftover> leftovers = tidyLeftoverHiddenFiles(folder, folderPath);
+    const std::vector<Leftover> leftovers =
+        tidyLeftoverHiddenFiles(folder, folderPath, olderBackups);
     if (naming.label.empty())
         return;
     for (const Leftover &leftover : leftovers) {
@@ -310,9 +350,34 @@ void settleLeftovers(const NoteFolder &folder, const std::string &folderPath,
             std::string stem = leftover.note;
             if (core::hasNoteExtension(stem))
                 stem.resize(stem.size() - core::kNoteExtension.size());
-            keepUnder(folder, leftover.name, KeptNaming{stem, naming.label, naming.time}, true);
+            // Fitted to the bound on a note's path in the folder it lies in.
+            keepUnder(folder, leftover.name,
+                      KeptNaming{stem, naming.label, naming.time, folderPath}, true);
         } catch (const EInOutError &) {
             // It stays for the next run to judge.
+        }
+    }
+}
+
+// Save 3: the backups that earlier Windows versions left under names that
+// tell no note (isOlderVersionBackup). None can be shown to be ours, nor to
+// be this note's: one that holds what the note holds loses nothing when it
+// goes; any other is another version of a note, made visible under a kept
+// name of the note whose save met it (`naming`; a save over whatever is
+// there keeps nothing and leaves them). Save 9 makes it durable.
+void settleOlderBackups(const NoteFolder &folder, const std::string &noteName,
+                        const std::vector<std::string> &olderBackups, const KeptNaming *naming)
+{
+    for (const std::string &backup : olderBackups) {
+        try {
+            if (folder.look(backup).kind != EntryKind::PlainFile)
+                continue;
+            if (sameBytes(folder, backup, noteName))
+                folder.removeName(backup);
+            else if (naming != nullptr)
+                keepUnder(folder, backup, *naming, true);
+        } catch (const EInOutError &) {
+            // In use or not to be kept now: it stays for a later save.
         }
     }
 }
@@ -417,7 +482,7 @@ bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hi
 // round, false where it must go round again.
 bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hidden,
                  const std::string &name, const LoadedVersion &loaded, const KeptNaming &naming,
-                 File &spare, SaveOutcome &outcome)
+                 std::size_t room, File &spare, SaveOutcome &outcome)
 {
     const Entry entry = folder.look(name);
     if (entry.kind == EntryKind::Nothing) {
@@ -428,13 +493,14 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
     }
     // Save 8 (Windows): the backup is named as the copy of a save in place
     // is, listed: should a power cut fall between the replace's two renames,
-    // the old text is whole under that name, and the next save of the note
-    // removes it where it holds what the note holds, or leaves it, listed.
+    // the old text is whole under that name. It bears no mark
+    // (copyMarkName), so no later save takes it for its own: it stays,
+    // listed, for the user.
     std::string backup;
     for (int attempt = 1; backup.empty(); ++attempt) {
         if (attempt > kMaxCopies)
             throwNameTaken();
-        std::string candidate = copyName(name, attempt);
+        std::string candidate = copyName(name, attempt, room);
         if (folder.look(candidate).kind == EntryKind::Nothing)
             backup = std::move(candidate);
     }
@@ -510,7 +576,8 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
 // Save 5-9 for a new file: its bytes made durable, it takes the note's
 // place, and what it replaces is judged.
 void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &name,
-                  const LoadedVersion *loaded, const KeptNaming &naming, SaveOutcome &outcome)
+                  const LoadedVersion *loaded, const KeptNaming &naming, std::size_t room,
+                  SaveOutcome &outcome)
 {
     const os::Capabilities &can = folder.capabilities();
 #ifndef ZIMREL_PLANTED_FAULT // tests/store/crash: the broken variant leaves this flush out
@@ -539,7 +606,8 @@ void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &na
             if (can.exchange) {
                 done = exchangeOnce(folder, temp, hidden, name, *loaded, naming, spare, outcome);
             } else if (can.replaceKeepingBackup) {
-                done = replaceOnce(folder, temp, hidden, name, *loaded, naming, spare, outcome);
+                done =
+                    replaceOnce(folder, temp, hidden, name, *loaded, naming, room, spare, outcome);
             } else {
                 // No exchange: what stood at the note's name was judged (and
                 // kept) just before, and a write of another program between
@@ -571,9 +639,10 @@ void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &na
 // bytes.
 class OldBytesCopy {
 public:
+    // `room`: the units its "~" name may take (copyName).
     OldBytesCopy(const NoteFolder &folder, const std::string &noteName, const File &source,
-                 const File &note)
-        : folder_(folder), temp_(folder, true, false)
+                 const File &note, std::size_t room)
+        : folder_(folder), temp_(folder, true, false), room_(room)
     {
         // Whoever may read the note may read its copy, and a version kept
         // from it.
@@ -649,7 +718,7 @@ private:
         for (;; ++attempt) {
             if (attempt > kMaxCopies)
                 throwNameTaken();
-            std::string candidate = copyName(noteName, attempt);
+            std::string candidate = copyName(noteName, attempt, room_);
             if (folder_.look(candidate).kind == EntryKind::Nothing
                 && folder_.look(copyMarkName(candidate)).kind == EntryKind::Nothing)
                 return candidate;
@@ -664,6 +733,7 @@ private:
 
     const NoteFolder &folder_;
     NewFile temp_;
+    std::size_t room_;
     os::FileId id_;
     std::string mark_;
     std::string name_;
@@ -690,7 +760,7 @@ void lockForSaving(File &note)
 // copy, or the new text whole in the note.
 void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
                   std::span<const std::string_view> parts, const LoadedVersion *loaded,
-                  const KeptNaming &naming, SaveOutcome &outcome)
+                  const KeptNaming &naming, std::size_t room, SaveOutcome &outcome)
 {
     // In place 4: one save in place of a note at a time, whichever instance
     // makes it; the lock goes with the note's file when the save ends.
@@ -709,7 +779,7 @@ void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
         throw EInOutError(IoError::AccessDenied);
 
     // In place 5 and 6.
-    OldBytesCopy copy(folder, name, source, note);
+    OldBytesCopy copy(folder, name, source, note, room);
     const std::uint64_t oldSize = copy.size();
     betweenSteps("copied");
 
@@ -767,8 +837,10 @@ std::string keptTitle(const KeptNaming &naming, int attempt)
     const std::size_t nameStart = title.find_last_of("\\/") + 1;
     const std::string tail = " (" + naming.label + ' ' + naming.time
                              + (attempt == 1 ? "" : ' ' + std::to_string(attempt)) + ')';
-    std::string name = core::fittedName(title.substr(nameStart), tail,
-                                        core::kMaxNameBytes - core::kNoteExtension.size());
+    const std::size_t room = listedNameRoom(naming.folder + title.substr(0, nameStart));
+    std::string name = core::fittedName(
+        title.substr(nameStart), tail, core::kMaxNameBytes - core::kNoteExtension.size(),
+        room > core::kNoteExtension.size() ? room - core::kNoteExtension.size() : 0);
     return title.substr(0, nameStart) + name;
 }
 
@@ -801,8 +873,12 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     const NoteFolder folder(folderPath, target);
     // Every name a save or a delete of the note gives beside it fits, or the
     // note is refused before its first step: a note saved once can be saved
-    // and deleted again.
-    if (!folder.fits(kLongestHiddenName) || !folder.fits(copyName(name, kMaxCopies).size()))
+    // and deleted again. The listed ones ("~" copies, kept versions) are
+    // fitted to the folder of the note as the list has it.
+    const std::size_t room = listedNameRoom(os::folderOf(path));
+    if (!folder.fits(kLongestHiddenName) || !copiesFit(name, room)
+        || !folder.fits(copyName(name, kMaxCopies, room).size())
+        || (loadedOnly != nullptr && !keptNamesFit(naming)))
         throw EInOutError(IoError::InvalidFilename);
     const os::Capabilities &can = folder.capabilities();
     const Entry entry = folder.look(name);
@@ -828,8 +904,10 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
 
     // Save 3.
     if (way != SaveWay::NewFile)
-        removeLeftoverCopies(folder, name);
-    settleLeftovers(folder, folderPath, naming);
+        removeLeftoverCopies(folder, name, room);
+    std::vector<std::string> olderBackups;
+    settleLeftovers(folder, folderPath, naming, olderBackups);
+    settleOlderBackups(folder, name, olderBackups, loaded != nullptr ? &naming : nullptr);
     if (way == SaveWay::NewFile || way == SaveWay::Replace) {
         // Save 4: whether a new file can take the note's access shows only
         // in trying. The note is exchanged into the new file's hidden name
@@ -841,13 +919,13 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
         if (way == SaveWay::NewFile || way == SaveWay::Replace) {
             temp.file().write(parts);
             note = File();
-            placeNewFile(folder, temp, name, loaded, naming, outcome);
+            placeNewFile(folder, temp, name, loaded, naming, room, outcome);
             return;
         }
     }
     if (way != SaveWay::InPlace)
         throw EInOutError(IoError::AccessDenied);
-    writeInPlace(folder, name, note, parts, loaded, naming, outcome);
+    writeInPlace(folder, name, note, parts, loaded, naming, room, outcome);
 }
 
 int deleteNote(const std::string &path, const LoadedVersion &loaded,
@@ -856,7 +934,7 @@ int deleteNote(const std::string &path, const LoadedVersion &loaded,
     try {
         const std::string name = os::nameOf(path);
         const NoteFolder folder(os::folderOf(path), path);
-        if (!folder.fits(kLongestHiddenName))
+        if (!folder.fits(kLongestHiddenName) || !keptNamesFit(naming))
             return 0;
         const Entry entry = folder.look(name);
         if (entry.kind == EntryKind::Nothing)

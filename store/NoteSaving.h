@@ -31,15 +31,17 @@ struct LoadedVersion {
 
 // Where another program's version met by a save or a delete is kept: the
 // title "<title> (<label> <time>)" and " 2", " 3" ... before the bracket from
-// the second try on (keptTitle).
+// the second try on (keptTitle), in the notes folder `folder`.
 struct KeptNaming {
     std::string title;
     std::string label;
     std::string time;
+    std::string folder;
 };
 
 // The title of the version kept at try `attempt`, the title's last name
-// shortened where the file name would not fit.
+// shortened where the file name would not fit, or where the kept note's path
+// would pass the platform's bound on a note's path (so that it is listed).
 std::string keptTitle(const KeptNaming &naming, int attempt);
 
 // What a save did, also where it then failed.

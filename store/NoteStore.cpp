@@ -312,7 +312,7 @@ std::string WriteNoteFile(const std::string &folder, const std::string &title,
         createNotesFolder(folder);
         const std::array<std::string_view, 2> parts = fileParts(text);
         const LoadedVersion version = StampAccess::versionOf(loaded);
-        const KeptNaming naming{title, std::string(label), localTimeText()};
+        const KeptNaming naming{title, std::string(label), localTimeText(), folder};
         SaveOutcome outcome;
         // Wherever the new text stands, failed or not, `loaded` says so: the
         // window that goes on holding the note meets its own save as no change.
@@ -352,7 +352,7 @@ std::string DeleteNoteFile(const std::string &folder, const std::string &title,
 {
     return asStoreError([&] {
         requireValidTitle(folder, title);
-        const KeptNaming naming{title, std::string(label), localTimeText()};
+        const KeptNaming naming{title, std::string(label), localTimeText(), folder};
         const int kept =
             deleteNote(resolveNoteFile(folder, title), StampAccess::versionOf(loaded), naming);
         return kept == 0 ? std::string() : keptTitle(naming, kept);

@@ -121,7 +121,8 @@ inline constexpr KeepingNothing keepingNothing{};
 // is kept as a note of its own beside the note, "<title> (<label>
 // YYYY-MM-DD HH.MM.SS)" in local time (" 2", " 3" ... after the time where that
 // note exists already: nothing is ever written over; the title's last name is
-// shortened where the whole would not fit in a file name), and its title is
+// shortened where the whole would not fit in a file name, or its path not in
+// the platform's bound on a note's path, so that it is listed), and its title is
 // returned; an empty string when nothing was kept. A file that holds nothing
 // the save would lose, no bytes or the very bytes it writes, is never kept,
 // whatever `loaded` says. The file is compared as it is taken away from the

@@ -11,8 +11,9 @@ SaveWay chooseSaveWay(const WhatStands &note, const os::Capabilities &can)
     if (note.readOnly)
         return SaveWay::RefuseReadOnly;
     // Where nothing can be written in place, the replace keeps what the
-    // system carries over itself (Windows: attributes and security, not the
-    // other names).
+    // system carries over itself, and no more. Windows carries a note's
+    // attributes and security over with the replace, so only its other names
+    // send it in place there.
     if (!can.inPlace || (!note.otherNames && note.accessCarried))
         return SaveWay::Replace;
     return note.readable ? SaveWay::InPlace : SaveWay::RefuseUnreadable;

@@ -165,9 +165,12 @@ public:
     File openToFlush(const std::string &name) const;
     // Opens the existing plain file at `name` that a save replaces or writes
     // in place: for writing where the backend writes in place
-    // (capabilities().inPlace), else for its attributes alone. A lease that
-    // another program does not give up within a second is AccessDenied, and
-    // so is anything but a plain file.
+    // (capabilities().inPlace), else for its attributes alone. Windows opens
+    // for writing only a file with other names, the one note it writes in
+    // place, and shares it for reading alone while it is open: another
+    // program that holds it open for writing makes it AccessDenied. A lease
+    // that another program does not give up within a second is AccessDenied,
+    // and so is anything but a plain file.
     File openNote(const std::string &name) const;
 
     // A new empty file without a name; an unopened File where the file system

@@ -233,6 +233,7 @@ NoteFolder::NoteFolder(const std::string &folder, const std::string &notePath)
     if (!notePath.starts_with(kFinalPathPrefix))
         widePathOrThrow(notePath);
     capabilities_.replaceKeepingBackup = true;
+    capabilities_.inPlace = true;
 }
 
 NoteFolder::~NoteFolder() = default;
@@ -305,11 +306,24 @@ File NoteFolder::openToFlush(const std::string &name) const
 
 File NoteFolder::openNote(const std::string &name) const
 {
-    // Windows writes no note in place here: the note is opened for its
-    // attributes, which stand in no other program's way.
+    // A note that a new file replaces is opened for its attributes alone,
+    // which stands in no other program's way.
     const std::wstring path = wide(folder_ + name);
     Win32Handle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file)
+        throwLastError();
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        throwWindowsError(ERROR_ACCESS_DENIED);
+    if (informationOf(file.get()).nNumberOfLinks < 2)
+        return File(nativeOf(file.release()));
+    // One with other names is written in place (the replace would leave them
+    // the old text): opened for writing, and shared for reading alone, so
+    // that no other program writes it between the copy of its old bytes and
+    // the last byte of the new (in place 7 and 8). One that another program
+    // holds open for writing is in use (32).
+    file.reset(CreateFileW(path.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file)
         throwLastError();
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
@@ -325,8 +339,11 @@ File NoteFolder::makeNamelessFile(bool, bool) const
 File NoteFolder::makeFile(const std::string &name, bool readable, bool) const
 {
     const std::wstring path = wide(folder_ + name);
+    // Shared for deleting as well: the save gives it its names and takes
+    // them away again while it holds it open (in place 6 and 9).
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | (readable ? GENERIC_READ : 0),
-                              FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && !fileExists(GetLastError()))
         throwLastError();
     return fileOf(file);

@@ -788,6 +788,36 @@ private slots:
         }
     }
 
+    // Where nobody can be asked (the platform's quit request: a signal or the
+    // session's end), a changed text that cannot be saved as its note goes to
+    // a note of its own beside it, and the program ends.
+    void unattendedEndKeepsAnUnsavableText()
+    {
+        start({{"Open", "tekst\r\n"}});
+        pick("Open");
+        QTest::keyClicks(Form3->Memo1, "meer ");
+        // A note without a write bit is refused, for root too; its folder
+        // still takes new notes.
+        QVERIFY(QFile::setPermissions(notes_->fileOf("Open"), QFileDevice::ReadOwner));
+        QEvent quitting(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quitting);
+        QTRY_VERIFY(Application->Terminated());
+        QCOMPARE(notes_->bytesOf("Open"), QByteArray("tekst\r\n"));
+        const QStringList kept =
+            QDir(notes_->folder()).entryList({"Open (niet opgeslagen *).txt"}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(
+            QRegularExpression(R"(Open \(niet opgeslagen \d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)\.txt)")
+                .match(kept[0])
+                .hasMatch(),
+            qPrintable(kept[0]));
+        QFile file(QDir(notes_->folder()).filePath(kept[0]));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("meer tekst\r\n"));
+        QFile::setPermissions(notes_->fileOf("Open"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
     // Nothing is asked and the usual message follows: the window's text is
     // the note, and the other program's text a note of its own beside it,
     // which the list shows.

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace store::os {
 
@@ -40,6 +41,7 @@ NoteFolder::NoteFolder(const std::string &folder, const std::string &notePath)
     native_ = fd;
     listable_ = true;
     capabilities_.replaceKeepingBackup = true;
+    capabilities_.inPlace = true;
 }
 
 NoteFolder::~NoteFolder()
@@ -79,7 +81,9 @@ File NoteFolder::openToFlush(const std::string &name) const
 
 File NoteFolder::openNote(const std::string &name) const
 {
-    return openAt(fdOf(native_), name, O_RDONLY);
+    // For its attributes, or, with other names, for writing in place.
+    File note = openAt(fdOf(native_), name, O_RDONLY);
+    return note.names() > 1 ? openAt(fdOf(native_), name, O_RDWR) : std::move(note);
 }
 
 File NoteFolder::makeNamelessFile(bool, bool) const
@@ -104,9 +108,14 @@ bool NoteFolder::nameFile(const File &, const std::string &) const
     throw EInOutError(IoError::AccessDenied);
 }
 
-bool NoteFolder::addName(const std::string &, const std::string &) const
+bool NoteFolder::addName(const std::string &from, const std::string &to) const
 {
-    throw EInOutError(IoError::AccessDenied);
+    // CreateHardLinkW.
+    if (::linkat(fdOf(native_), from.c_str(), fdOf(native_), to.c_str(), 0) == 0)
+        return true;
+    if (errno != EEXIST)
+        throwForErrno(errno, notePath_);
+    return false;
 }
 
 namespace {

@@ -13,7 +13,7 @@
 //   flush as well, where the file system honours it (writeThrough);
 // - FlushFileBuffers on a file makes its bytes durable and forces the
 //   volume's metadata journal: every name made before it, in the folder;
-// - DeleteFileW and CreateFileW make nothing durable.
+// - DeleteFileW, CreateHardLinkW and CreateFileW make nothing durable.
 namespace crash {
 
 enum class ReplaceFailure {

@@ -293,9 +293,10 @@ std::vector<Workload> workloadsFor(const CapabilitySet &set)
     std::vector<Workload> chosen;
     for (Workload workload : allWorkloads()) {
 #ifdef ZIMREL_CRASH_WINDOWS_MODEL
-        // Windows writes no note in place here, and has no folder that may be
+        // Windows writes in place only a note with other names (its owner
+        // and access come with the replace), and has no folder that may be
         // written but not listed.
-        if (workload.name.starts_with("InPlace") || workload.name.starts_with("ConflictCopyIn")
+        if (workload.name == "InPlaceGroupSharedNote"
             || workload.name == "FolderThatCannotBeListed")
             continue;
         // An injected failure of the replace fails the save, as it must: what

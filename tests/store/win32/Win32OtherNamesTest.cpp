@@ -6,12 +6,14 @@
 #include "Win32Files.h"
 
 #include "store/NoteStore.h"
+#include "store/StepSeam.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace win32test;
@@ -215,27 +217,186 @@ TEST(Win32OtherNamesOfTheHost, ListingShowsOnlyTitlesThatOpenUnderWine)
         EXPECT_EQ(loadedText(narrow(notes), title), "goed\r\n") << title;
 }
 
-// A note with a second name (a hard link) keeps it through a save on POSIX,
-// where such a note is written in place. Windows has no save in place yet: the
-// save replaces the note's file, and the other name keeps the old text. Until
-// it has one, that outcome skips the case with the reason.
-TEST_F(Win32OtherNames, SaveKeepsTheOtherNameOfAHardLinkedNote)
+// A note of the longest path the store takes (255 units) is saved and
+// deleted again and again, meeting another program's version each time: its
+// "~" copy and its kept versions are fitted to that bound too, so that each
+// is listed and opens by its title, and no name the store makes beside it,
+// hidden ones included, is longer than Windows takes without the \\?\ prefix
+// (MAX_PATH, 260 with the NUL). Wine takes longer paths: the lengths are
+// watched at every step.
+TEST_F(Win32OtherNames, NoteOfTheLongestPathIsSavedAndDeletedAgainAndAgain)
 {
+    const std::string title(255 - notes.size() - 4, 'n');
+    const std::wstring note = notes + widen(title) + L".txt";
+    std::size_t longest = 0;
+    store::onStep = [&](std::string_view) {
+        for (const std::wstring &name : namesIn(notes))
+            longest = std::max(longest, notes.size() + name.size());
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        writeBytes(note, "oud\r\n");
+        store::NoteStamp loaded;
+        std::string text;
+        store::ReadNoteFile(temp.notes(), title, text, loaded);
+        std::vector<std::string> kept;
+        for (const char *other : {"ander\r\n", "weer ander\r\n"}) {
+            writeBytes(note, other);
+            kept.push_back(store::WriteNoteFile(temp.notes(), title, "mijn", loaded, "conflict"));
+        }
+        writeBytes(note, "nog een ander\r\n");
+        kept.push_back(store::DeleteNoteFile(temp.notes(), title, loaded, "conflict"));
+
+        EXPECT_FALSE(exists(note));
+        std::vector<std::string> listed = store::ListNoteTitles(temp.notes()).strings();
+        for (std::size_t at = 0; at < kept.size(); ++at) {
+            EXPECT_TRUE(kept[at].starts_with(title.substr(0, 100))) << kept[at];
+            EXPECT_EQ(std::count(listed.begin(), listed.end(), kept[at]), 1) << kept[at];
+        }
+        EXPECT_EQ(loadedText(temp.notes(), kept[0]), "ander\r\n");
+        EXPECT_EQ(loadedText(temp.notes(), kept[1]), "weer ander\r\n");
+        EXPECT_EQ(loadedText(temp.notes(), kept[2]), "nog een ander\r\n");
+        EXPECT_EQ(listed.size(), kept.size());
+        for (const std::string &each : kept)
+            deleteNote(temp.notes(), each);
+        EXPECT_EQ(namesIn(notes), std::vector<std::wstring>{});
+    }
+    store::onStep = nullptr;
+    EXPECT_EQ(longest, 255u);
+
+    // In the deepest folder the store saves in, the hidden names reach
+    // MAX_PATH less the drive (the longest, 68 units, one that bears a note's
+    // name drawn); one unit deeper, the save is refused (3) before its first
+    // step, and so nothing is ever made there that a later save or delete
+    // could not reach.
+    for (const std::size_t folderUnits : {std::size_t(257 - 68), std::size_t(257 - 67)}) {
+        SCOPED_TRACE(folderUnits);
+        const std::string deep(folderUnits - notes.size() - 1, 'd');
+        ASSERT_TRUE(CreateDirectoryW((notes + widen(deep)).c_str(), nullptr)) << GetLastError();
+        const std::string inDeep = deep + "\\p";
+        const int code = errorCodeOf(
+            [&] { store::WriteNoteFile(temp.notes(), inDeep, "een", store::keepingNothing); });
+        if (folderUnits == 257 - 68) {
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(loadedText(temp.notes(), inDeep), "een\r\n");
+            deleteNote(temp.notes(), inDeep);
+        } else {
+            EXPECT_EQ(code, 3);
+        }
+        EXPECT_EQ(namesIn(notes + widen(deep) + L"\\"), std::vector<std::wstring>{});
+        RemoveDirectoryW((notes + widen(deep)).c_str());
+    }
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// How many names (hard links) the file at `path` has; 0 where it cannot be opened.
+DWORD namesOf(const std::wstring &path)
+{
+    HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    return info.nNumberOfLinks;
+}
+
+// "a.txt" with a second name "b.txt" (a hard link), loaded into `loaded`.
+void hardLinkedNote(const TempFolder &temp, store::NoteStamp &loaded)
+{
+    const std::wstring notes = temp.notesPath();
     writeBytes(notes + L"a.txt", "oud\r\n");
     ASSERT_TRUE(CreateHardLinkW((notes + L"b.txt").c_str(), (notes + L"a.txt").c_str(), nullptr))
         << GetLastError();
-    store::NoteStamp loaded;
     std::string text;
     store::ReadNoteFile(temp.notes(), "a", text, loaded);
+}
 
-    store::WriteNoteFile(temp.notes(), "a", "nieuw", loaded, "conflict");
+// A note with a second name (a hard link) keeps it through every save: the
+// text is written into the note itself, after a copy of its old bytes, as on
+// POSIX; the copy goes once the new text is on disk.
+TEST_F(Win32OtherNames, SaveKeepsTheOtherNameOfAHardLinkedNote)
+{
+    store::NoteStamp loaded;
+    hardLinkedNote(temp, loaded);
 
-    EXPECT_EQ(readBytes(notes + L"a.txt"), "nieuw\r\n");
-    if (readBytes(notes + L"b.txt") == "oud\r\n")
-        GTEST_SKIP() << "NotYet: a save on Windows replaces the note's file, so its other hard "
-                        "links keep the old text; the save in place is not built for Windows "
-                        "(docs/saving.md, Hard links)";
+    EXPECT_EQ(store::WriteNoteFile(temp.notes(), "a", "nieuw", loaded, "conflict"), "");
     EXPECT_EQ(readBytes(notes + L"b.txt"), "nieuw\r\n");
+    // The save met its own text as no change.
+    EXPECT_EQ(store::WriteNoteFile(temp.notes(), "a", "nog nieuwer", loaded, "conflict"), "");
+
+    EXPECT_EQ(readBytes(notes + L"a.txt"), "nog nieuwer\r\n");
+    EXPECT_EQ(readBytes(notes + L"b.txt"), "nog nieuwer\r\n");
+    EXPECT_EQ(namesOf(notes + L"a.txt"), 2u);
+    EXPECT_EQ(namesIn(notes), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+    // The delete takes the one name; the other keeps the text.
+    EXPECT_EQ(store::DeleteNoteFile(temp.notes(), "a", loaded, "conflict"), "");
+    EXPECT_EQ(namesIn(notes), std::vector<std::wstring>{L"b.txt"});
+    EXPECT_EQ(readBytes(notes + L"b.txt"), "nog nieuwer\r\n");
+}
+
+// Another program that wrote the note through its other name since it was
+// loaded: the copy of its old bytes is that program's version, kept.
+TEST_F(Win32OtherNames, AnotherProgramsVersionOfAHardLinkedNoteIsKept)
+{
+    store::NoteStamp loaded;
+    hardLinkedNote(temp, loaded);
+    writeBytes(notes + L"b.txt", "van een ander\r\n");
+
+    const std::string kept = store::WriteNoteFile(temp.notes(), "a", "mijn", loaded, "conflict");
+
+    ASSERT_TRUE(kept.starts_with("a (conflict ")) << kept;
+    EXPECT_EQ(readBytes(notes + widen(kept) + L".txt"), "van een ander\r\n");
+    EXPECT_EQ(readBytes(notes + L"a.txt"), "mijn\r\n");
+    EXPECT_EQ(readBytes(notes + L"b.txt"), "mijn\r\n");
+    EXPECT_EQ(namesIn(notes).size(), 3u) << ::testing::PrintToString(namesIn(notes));
+}
+
+// While the note is written in place, other programs may read it but not
+// write it, through any of its names; one that holds it open for writing
+// already, however much it shares, finds the save refused as in use (5), and
+// nothing changes.
+TEST_F(Win32OtherNames, NoOtherProgramWritesAHardLinkedNoteWhileItIsWrittenInPlace)
+{
+    store::NoteStamp loaded;
+    hardLinkedNote(temp, loaded);
+    int checked = 0;
+    store::onStep = [&](std::string_view step) {
+        if (step != "copied")
+            return;
+        ++checked;
+        for (const wchar_t *name : {L"a.txt", L"b.txt"}) {
+            HANDLE reader = CreateFileW((notes + name).c_str(), GENERIC_READ, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            EXPECT_NE(reader, INVALID_HANDLE_VALUE) << GetLastError();
+            CloseHandle(reader);
+            HANDLE writer = CreateFileW((notes + name).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            if (writer != INVALID_HANDLE_VALUE)
+                CloseHandle(writer);
+        }
+    };
+    const int code =
+        errorCodeOf([&] { store::WriteNoteFile(temp.notes(), "a", "nieuw", loaded, "conflict"); });
+    store::onStep = nullptr;
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(readBytes(notes + L"b.txt"), "nieuw\r\n");
+
+    HANDLE writer = CreateFileW((notes + L"b.txt").c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_EQ(errorCodeOf([&] {
+                  store::WriteNoteFile(temp.notes(), "a", "nog nieuwer", loaded, "conflict");
+              }),
+              5);
+    CloseHandle(writer);
+    EXPECT_EQ(readBytes(notes + L"a.txt"), "nieuw\r\n");
+    EXPECT_EQ(namesIn(notes), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
 }
 
 } // namespace

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace win32test;
@@ -220,6 +224,92 @@ TEST(Win32Listing, StopsAtALoopOfHostLinksUnderWine)
     EXPECT_NE(attributesOf(notes + L"Werk\\terug") & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(store::ListNoteTitles(narrow(notes)).strings(),
               std::vector<std::string>{"Werk\\plan"});
+}
+
+// A synchronising program that puts its own file at the note's name whenever
+// the name is free (a new file of its own, moved there without replacing):
+// under Wine it takes the name between the two renames that ReplaceFileW is
+// made of nearly every time, which then fails with 1177, the replaced note at
+// the backup name. Save after save, nothing either side wrote is lost: every
+// version the other program put there is listed, and nothing is left under a
+// name the list does not show.
+TEST_F(Win32Notes, AnotherProgramTakingTheNotesNameDuringTheReplaceLosesNothing)
+{
+    const std::wstring note = notes + L"a.txt";
+    writeBytes(note, "oud\r\n");
+    store::NoteStamp loaded;
+    std::string text;
+    store::ReadNoteFile(temp.notes(), "a", text, loaded);
+    std::atomic<bool> stop{false};
+    std::atomic<int> placed{0};
+    std::thread other([&] {
+        const std::wstring own = temp.path() + L"sync.tmp";
+        while (!stop) {
+            writeBytes(own, "sync " + std::to_string(placed.load()) + "\r\n");
+            if (MoveFileExW(own.c_str(), note.c_str(), 0))
+                ++placed;
+        }
+        DeleteFileW(own.c_str());
+    });
+    int refused = 0;
+    for (int round = 0; round < 200; ++round) {
+        const int code = errorCodeOf(
+            [&] { store::WriteNoteFile(temp.notes(), "a", "mijn", loaded, "conflict"); });
+        EXPECT_TRUE(code == 0 || code == 5) << code;
+        refused += code == 5 ? 1 : 0;
+    }
+    stop = true;
+    other.join();
+
+    std::set<std::string> held;
+    for (const std::string &title : store::ListNoteTitles(temp.notes()).strings())
+        held.insert(loadedText(temp.notes(), title));
+    for (int each = 0; each < placed; ++each)
+        EXPECT_TRUE(held.contains("sync " + std::to_string(each) + "\r\n")) << each;
+    for (const std::wstring &name : namesIn(notes))
+        EXPECT_TRUE(name.ends_with(L".txt") && !name.starts_with(L".")) << narrow(name);
+    std::printf("%d versions of the other program, %d saves of 200 refused as in use\n",
+                placed.load(), refused);
+}
+
+// Earlier Windows versions of the program moved a replaced or deleted note to
+// ".z", five hexadecimal digits and ".old", and a failure or a crash could
+// leave it there, unlisted. Such a name tells neither its note nor its maker:
+// the first save into the folder removes one that holds what the note holds
+// and makes any other visible as another version, under the title of the note
+// it met. Look-alikes stay, and a save over whatever is there keeps nothing.
+TEST_F(Win32Notes, OlderVersionsBackupsGoWhereTheNoteHoldsThemAndAreListedElse)
+{
+    writeBytes(notes + L"a.txt", "oud\r\n");
+    writeBytes(notes + L".z1a2b3.old", "oud\r\n");
+    writeBytes(notes + L".z4c5d6.old", "van eerder\r\n");
+    writeBytes(notes + L".zz.old", "x");
+    writeBytes(notes + L".zABCDE.old", "x");
+    store::NoteStamp loaded;
+    std::string text;
+    store::ReadNoteFile(temp.notes(), "a", text, loaded);
+
+    EXPECT_EQ(store::WriteNoteFile(temp.notes(), "a", "mijn", loaded, "conflict"), "");
+
+    std::vector<std::string> listed = store::ListNoteTitles(temp.notes()).strings();
+    ASSERT_EQ(listed.size(), 2u) << ::testing::PrintToString(listed);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed[0], "a");
+    EXPECT_TRUE(listed[1].starts_with("a (conflict ")) << listed[1];
+    EXPECT_EQ(loadedText(temp.notes(), listed[1]), "van eerder\r\n");
+    EXPECT_EQ(readBytes(notes + L"a.txt"), "mijn\r\n");
+    EXPECT_EQ(namesIn(notes).size(), 4u) << ::testing::PrintToString(namesIn(notes));
+    EXPECT_TRUE(exists(notes + L".zz.old"));
+    EXPECT_TRUE(exists(notes + L".zABCDE.old"));
+
+    // A save over whatever is there, into another folder, removes only what
+    // the note holds.
+    CreateDirectoryW((notes + L"Werk").c_str(), nullptr);
+    writeBytes(notes + L"Werk\\b.txt", "b\r\n");
+    writeBytes(notes + L"Werk\\.z000aa.old", "b\r\n");
+    writeBytes(notes + L"Werk\\.z000bb.old", "anders\r\n");
+    store::WriteNoteFile(temp.notes(), "Werk\\b", "nieuw", store::keepingNothing);
+    EXPECT_EQ(namesIn(notes + L"Werk\\"), (std::vector<std::wstring>{L".z000bb.old", L"b.txt"}));
 }
 
 } // namespace
