@@ -110,11 +110,12 @@ inline constexpr KeepingNothing keepingNothing{};
 // into the note itself, its old bytes kept in a copy beside it until the new ones are on disk. A
 // read-only note (without a write bit: for root too) or one in use by another program is refused
 // with AccessDenied; so is a note another run of the program is saving in place for more than a
-// few seconds. A note that was a symbolic link when loaded stays one, and its final target gets
-// the text while that target is the very file that was loaded; a link met where none was loaded,
-// or one that leads elsewhere since, is never followed: it is kept as another version (the link
-// itself) and a plain file takes the note's name. A user's note named like the copy of a save in
-// place ("<title>~") is never taken for one.
+// few seconds (on Windows, where that run holds it open for writing, at once). A note that was a
+// symbolic link when loaded stays one, and its final target gets the text while that target is the
+// very file that was loaded; a link met where none was loaded, or one that leads elsewhere since,
+// is never followed: it is kept as another version (the link itself) and a plain file takes the
+// note's name. A user's note named like the copy of a save in place ("<title>~") is never taken for
+// one.
 //
 // Whatever file the text takes the place of is compared with `loaded`: when
 // another program wrote it since (other bytes, or a link where none was), it
