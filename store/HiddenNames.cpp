@@ -1,6 +1,7 @@
 #include "store/HiddenNames.h"
 
 #include "store/core/FolderEntries.h"
+#include "store/core/NoteNames.h"
 
 #include <algorithm>
 #include <atomic>
@@ -120,7 +121,8 @@ bool parseHiddenName(std::string_view name, HiddenNameParts &parts)
     // drawn from it.
     if (hasNote && !isWriter)
         return false;
-    if (hasNote && !(name.starts_with('#') ? isHex(name.substr(1), 16) : name.ends_with(".txt")))
+    if (hasNote
+        && !(name.starts_with('#') ? isHex(name.substr(1), 16) : core::hasNoteExtension(name)))
         return false;
     parts = HiddenNameParts{isWriter ? fields[0] : std::string_view(), process,
                             hasNote ? name : std::string_view()};

@@ -161,6 +161,8 @@ TEST_F(TempFilesTest, DeadLeftoverOfANoteIsJudgedAgainstIt)
     put(of + "1-plan.txt.tmp", "van de telefoon\r\n");
     put(of + "2-weg-en-weer.txt.tmp", "weg\r\n");
     put(of + "3-#0123456789abcdef.tmp", "onbekend\r\n");
+    // A note's extension in any case, as the listing takes it.
+    put(of + "4-Rapport.TXT.tmp", "rapport\r\n");
     store::NoteStamp loaded;
     std::string text;
     store::ReadNoteFile(folder(), "a", text, loaded);
@@ -175,7 +177,8 @@ TEST_F(TempFilesTest, DeadLeftoverOfANoteIsJudgedAgainstIt)
             kept[name.substr(0, name.find(" ("))] = bytesOf(name);
     }
     EXPECT_EQ(kept, (std::map<std::string, std::string>{{"plan", "van de telefoon\r\n"},
-                                                        {"weg-en-weer", "weg\r\n"}}));
+                                                        {"weg-en-weer", "weg\r\n"},
+                                                        {"Rapport", "rapport\r\n"}}));
     EXPECT_EQ(bytesOf("plan.txt"), "oud\r\n");
     std::set<std::string> hidden;
     for (const std::string &name : namesIn())
