@@ -11,7 +11,9 @@
 #include "store/core/NoteNames.h"
 #include "store/os/Files.h"
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,14 +77,19 @@ bool keptNamesFit(const KeptNaming &naming)
 // has taken its place, it is gone again whatever went wrong.
 class NewFile {
 public:
-    NewFile(const NoteFolder &folder, bool readable, bool forEveryone) : folder_(folder)
+    // `noteName`: the note whose version the file may come to hold under its
+    // hidden name (a save that exchanges it with the note); empty where it
+    // only ever holds what the store writes.
+    NewFile(const NoteFolder &folder, bool readable, bool forEveryone,
+            const std::string &noteName = {})
+        : folder_(folder), noteName_(noteName)
     {
         if (folder.capabilities().namelessFiles)
             file_ = folder.makeNamelessFile(readable, forEveryone);
         for (int attempt = 0; !file_; ++attempt) {
             if (attempt == kMaxHiddenNameTries)
                 throwNameTaken();
-            name_ = store::hiddenName();
+            name_ = store::hiddenName(folder, noteName_);
             file_ = folder.makeFile(name_, readable, forEveryone);
             if (!file_)
                 name_.clear();
@@ -104,7 +111,7 @@ public:
         for (int attempt = 0; name_.empty(); ++attempt) {
             if (attempt == kMaxHiddenNameTries)
                 throwNameTaken();
-            std::string name = store::hiddenName();
+            std::string name = store::hiddenName(folder_, noteName_);
             if (folder_.nameFile(file_, name))
                 name_ = std::move(name);
         }
@@ -129,6 +136,7 @@ public:
 
 private:
     const NoteFolder &folder_;
+    std::string noteName_;
     File file_;
     std::string name_; // empty while the file has no name
     bool placed_ = false;
@@ -284,10 +292,21 @@ bool sameBytes(const NoteFolder &folder, const std::string &a, const std::string
     }
 }
 
+// Whether the file at `name` (`entry`) is the same file as the one at `other`.
+bool sameFile(const NoteFolder &folder, const Entry &entry, const std::string &other)
+{
+    const Entry there = folder.look(other);
+    return there.kind == EntryKind::PlainFile && there.stamp.id == entry.stamp.id;
+}
+
 // Save 3: the "~" copies of the note that a crash left beside it (a save in
-// place that did not get to remove its copy): one that holds what the note
-// holds is of no use and goes, one with other bytes (the old text of a note
-// that was cut) stays, listed, for the user. Save 9 makes the removal durable.
+// place that did not get to remove its copy), each known as the store's own
+// by its mark alone (copyMarkName): one that holds what the note holds is of
+// no use and goes; one with other bytes (the old text of a note that was cut)
+// loses its mark and stays, listed, the user's from now on. A "~" note
+// without the mark is the user's, whatever it holds. The copies' names are
+// fitted to `room` as every save fits them (copyName), so that the marks
+// agree. Save 9 makes the removal durable.
 void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName, std::size_t room)
 {
     for (int attempt = 1; attempt <= kMaxCopies; ++attempt) {
@@ -295,8 +314,48 @@ void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName,
         const Entry entry = folder.look(copy);
         if (entry.kind == EntryKind::Nothing)
             return;
-        if (entry.kind == EntryKind::PlainFile && sameBytes(folder, copy, noteName))
+        if (entry.kind != EntryKind::PlainFile || entry.names < 2)
+            continue;
+        const std::string mark = copyMarkName(copy);
+        if (!sameFile(folder, entry, mark))
+            continue;
+        if (sameBytes(folder, copy, noteName))
             folder.removeName(copy);
+        folder.removeName(mark);
+    }
+}
+
+// Save 3: the hidden files of ours that a kill, a crash or another instance
+// left and that may hold a note's version (a note swapped out or moved
+// aside, not yet judged): each is compared with what stands at its note's
+// name now, and goes where it holds the same bytes, else is kept as a
+// version of that note. A save that keeps nothing (no label to name a
+// version by) leaves them for the next run. The older versions' backups met
+// on the way go to `olderBackups` (settleOlderBackups). Save 9 makes it
+// durable.
+void settleLeftovers(const NoteFolder &folder, const std::string &folderPath,
+                     const KeptNaming &naming, std::vector<std::string> &olderBackups)
+{
+    const std::vector<Leftover> leftovers =
+        tidyLeftoverHiddenFiles(folder, folderPath, olderBackups);
+    if (naming.label.empty())
+        return;
+    for (const Leftover &leftover : leftovers) {
+        try {
+            if (folder.look(leftover.note).kind == EntryKind::PlainFile
+                && sameBytes(folder, leftover.name, leftover.note)) {
+                folder.removeName(leftover.name);
+                continue;
+            }
+            std::string stem = leftover.note;
+            if (core::hasNoteExtension(stem))
+                stem.resize(stem.size() - core::kNoteExtension.size());
+            // Fitted to the bound on a note's path in the folder it lies in.
+            keepUnder(folder, leftover.name,
+                      KeptNaming{stem, naming.label, naming.time, folderPath}, true);
+        } catch (const EInOutError &) {
+            // It stays for the next run to judge.
+        }
     }
 }
 
@@ -343,6 +402,25 @@ void tookItsPlaceReopened(const NoteFolder &folder, NewFile &temp, const std::st
     spare = folder.openToFlush(name);
 }
 
+// A version kept in save 7 (try `attempt`, the file `kept`) that still
+// stands at the note's name because the save failed before it went: the kept
+// name goes, for a kept version must never share its file with the live
+// note (a later save in place would write into both).
+void dropSharedKeptName(const NoteFolder &folder, const std::string &name, const KeptNaming &naming,
+                        int attempt, const os::FileId &kept) noexcept
+{
+    try {
+        const std::string keptName = keptFileName(naming, attempt);
+        const Entry there = folder.look(keptName);
+        const Entry note = folder.look(name);
+        if (there.kind == EntryKind::PlainFile && there.stamp.id == kept
+            && note.kind == EntryKind::PlainFile && note.stamp.id == kept)
+            folder.removeName(keptName);
+    } catch (...) {
+        // The save fails all the same.
+    }
+}
+
 // Save 8 on a file system that can exchange two names: one round, false
 // where it must go round again (a file came to the note's name meanwhile).
 bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hidden,
@@ -353,7 +431,15 @@ bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hi
     outcome.kept = keepStandingOtherVersion(folder, name, loaded, naming, &spare, keptId);
     const bool keptBefore = outcome.kept != 0;
     betweenSteps("judged");
-    if (!folder.exchange(hidden, name)) {
+    bool exchanged = false;
+    try {
+        exchanged = folder.exchange(hidden, name);
+    } catch (...) {
+        if (keptBefore)
+            dropSharedKeptName(folder, name, naming, outcome.kept, keptId);
+        throw;
+    }
+    if (!exchanged) {
         if (!folder.capabilities().exchange) {
             // This file system cannot exchange two names after all: what
             // stood at the note's name was judged (and kept) just above, and
@@ -378,9 +464,14 @@ bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hi
             outcome.kept = late;
     } catch (...) {
         // It can be neither judged nor kept: it goes back, and the save fails.
+        // What the exchange brings to the hidden name goes only where it is
+        // the new file; a third version that took the note's name meanwhile
+        // stays there, for the next run to judge (save 3).
         if (folder.exchange(hidden, name)) {
             outcome.newTextStands = false;
-            folder.removeName(hidden);
+            const Entry back = folder.look(hidden);
+            if (back.kind == EntryKind::PlainFile && back.stamp.id == spare.stamp().id)
+                folder.removeName(hidden);
         }
         throw;
     }
@@ -402,8 +493,9 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
     }
     // Save 8 (Windows): the backup is named as the copy of a save in place
     // is, listed: should a power cut fall between the replace's two renames,
-    // the old text is whole under that name, and the next save of the note
-    // removes it where it holds what the note holds, or leaves it, listed.
+    // the old text is whole under that name. It bears no mark
+    // (copyMarkName), so no later save takes it for its own: it stays,
+    // listed, for the user.
     std::string backup;
     for (int attempt = 1; backup.empty(); ++attempt) {
         if (attempt > kMaxCopies)
@@ -466,8 +558,13 @@ bool replaceOnce(const NoteFolder &folder, NewFile &temp, const std::string &hid
         // It can be neither judged nor kept: it goes back over the new file,
         // and the save fails.
         try {
-            folder.renameOver(backup, name);
-            outcome.newTextStands = false;
+            // Only over the new file: a third version that took the note's
+            // name meanwhile stays the note, the backup listed beside it.
+            const Entry now = folder.look(name);
+            if (now.kind == EntryKind::PlainFile && now.stamp.id == outcome.written.id) {
+                folder.renameOver(backup, name);
+                outcome.newTextStands = false;
+            }
         } catch (const EInOutError &) {
             // The new file stays the note; the backup stays to be found.
         }
@@ -533,40 +630,130 @@ void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &na
     folder.flushNames(spare ? &spare : nullptr);
 }
 
-// The "~" copy of a save in place goes once the new text is on disk, or on
-// any failure before that; it stays where the note could not be given back
-// its old bytes, or as another program's version.
-class CopyGoesAfter {
+// In place 5-6 and 9: the copy of the note's old bytes, listed under the
+// first free "~" name and marked as the store's own by a hidden second name
+// (copyMarkName) that is durable before the "~" name is given, so that no
+// crash shows the "~" name without the mark. It goes once the new text is on
+// disk, or on any failure before that, each name only while it still names
+// this very file; it stays where the note could not be given back its old
+// bytes.
+class OldBytesCopy {
 public:
-    CopyGoesAfter(const NoteFolder &folder, const std::string &name, const File &file)
-        : folder_(folder), name_(name), file_(file)
-    {}
-    CopyGoesAfter(const CopyGoesAfter &) = delete;
-    CopyGoesAfter &operator=(const CopyGoesAfter &) = delete;
-    ~CopyGoesAfter()
+    // `room`: the units its "~" name may take (copyName).
+    OldBytesCopy(const NoteFolder &folder, const std::string &noteName, const File &source,
+                 const File &note, std::size_t room)
+        : folder_(folder), temp_(folder, true, false), room_(room)
+    {
+        // Whoever may read the note may read its copy, and a version kept
+        // from it.
+        folder.carryGroupAndMode(note, temp_.file());
+        // Held while this save lives: a mark whose "~" name is gone is
+        // removed only by a tidying that can take this lock.
+        temp_.file().lock();
+        id_ = temp_.file().stamp().id;
+        int attempt = 1;
+        std::string candidate = freeCopyName(noteName, attempt);
+        if (!temp_.giveName(copyMarkName(candidate)))
+            throwNameTaken();
+        mark_ = copyMarkName(candidate);
+        try {
+            size_ = temp_.file().copyFrom(source);
+            temp_.file().flush();
+            folder.flushNames(&temp_.file());
+            // A "~" name taken meanwhile (another program's): the mark moves
+            // to the next free one, durably, before that is given.
+            while (!folder.addName(mark_, candidate)) {
+                ++attempt;
+                candidate = freeCopyName(noteName, attempt);
+                if (!folder.renameNoReplace(mark_, copyMarkName(candidate)))
+                    throwNameTaken();
+                mark_ = copyMarkName(candidate);
+                folder.flushNames(&temp_.file());
+            }
+            name_ = std::move(candidate);
+            folder.flushNames(&temp_.file());
+        } catch (...) {
+            removeNow();
+            throw;
+        }
+    }
+    OldBytesCopy(const OldBytesCopy &) = delete;
+    OldBytesCopy &operator=(const OldBytesCopy &) = delete;
+    ~OldBytesCopy()
     {
         if (!stays_)
             removeNow();
     }
+
+    File &file() { return temp_.file(); }
+    std::uint64_t size() const noexcept { return size_; }
+    // Its own hidden name: what a kept name is given from.
+    const std::string &mark() const noexcept { return mark_; }
+
     void stays() { stays_ = true; }
-    void removeNow()
+    void removeNow() noexcept
     {
         stays_ = true;
-        folder_.removeName(name_);
         try {
-            folder_.flushNames(&file_);
+            if (!name_.empty() && ownName(name_)) {
+                folder_.removeName(name_);
+                folder_.flushNames(&temp_.file());
+            }
         } catch (const EInOutError &) {
             // The text is in the note, flushed: a copy that comes back holds
-            // the old text whole, and the next save removes it.
+            // the old text whole, and the next save judges it by its mark.
+        }
+        try {
+            if (!mark_.empty() && ownName(mark_))
+                folder_.removeName(mark_);
+        } catch (const EInOutError &) {
+            // A hidden name left: it marks nothing listed.
         }
     }
 
 private:
+    // The first "~" name from try `attempt` on that nothing has, nor its mark.
+    std::string freeCopyName(const std::string &noteName, int &attempt) const
+    {
+        for (;; ++attempt) {
+            if (attempt > kMaxCopies)
+                throwNameTaken();
+            std::string candidate = copyName(noteName, attempt, room_);
+            if (folder_.look(candidate).kind == EntryKind::Nothing
+                && folder_.look(copyMarkName(candidate)).kind == EntryKind::Nothing)
+                return candidate;
+        }
+    }
+
+    bool ownName(const std::string &name) const
+    {
+        const Entry entry = folder_.look(name);
+        return entry.kind == EntryKind::PlainFile && entry.stamp.id == id_;
+    }
+
     const NoteFolder &folder_;
-    const std::string &name_;
-    const File &file_;
+    NewFile temp_;
+    std::size_t room_;
+    os::FileId id_;
+    std::string mark_;
+    std::string name_;
+    std::uint64_t size_ = 0;
     bool stays_ = false;
 };
+
+// How long a save in place waits for another instance's save of the same
+// note to end before it takes the note for in use.
+constexpr int kLockTries = 300;
+constexpr auto kLockWait = std::chrono::milliseconds(10);
+
+void lockForSaving(File &note)
+{
+    for (int tries = 0; !note.lock(); ++tries) {
+        if (tries == kLockTries)
+            throw EInOutError(IoError::AccessDenied);
+        std::this_thread::sleep_for(kLockWait);
+    }
+}
 
 // The save in place, steps 4-9: for a note that no new file can stand in
 // for. A crash or a power cut part-way leaves the old text whole in the "~"
@@ -575,49 +762,41 @@ void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
                   std::span<const std::string_view> parts, const LoadedVersion *loaded,
                   const KeptNaming &naming, std::size_t room, SaveOutcome &outcome)
 {
-    // In place 4: the copy needs the old bytes; another program that
-    // replaced the note since it was opened has it in use.
+    // In place 4: one save in place of a note at a time, whichever instance
+    // makes it; the lock goes with the note's file when the save ends.
+    lockForSaving(note);
+    // Room for the new text first: nothing of the note changes after the
+    // look below but the store's own write.
+    std::uint64_t newSize = 0;
+    for (std::string_view part : parts)
+        newSize += part.size();
+    note.reserve(newSize);
+    // The copy needs the old bytes; another program that replaced the note
+    // since it was opened has it in use.
     const File source = folder.openToRead(name);
     const os::FileStamp now = source.stamp();
     if (now.id != note.stamp().id)
         throw EInOutError(IoError::AccessDenied);
 
     // In place 5 and 6.
-    NewFile copy(folder, true, false);
-    const std::uint64_t oldSize = copy.file().copyFrom(source);
-    copy.file().flush();
-    std::string copied;
-    for (int attempt = 1; copied.empty(); ++attempt) {
-        if (attempt > kMaxCopies)
-            throwNameTaken();
-        std::string candidate = copyName(name, attempt, room);
-        if (copy.giveName(candidate))
-            copied = std::move(candidate);
-    }
-    CopyGoesAfter goes(folder, copied, copy.file());
-    folder.flushNames(&copy.file());
+    OldBytesCopy copy(folder, name, source, note, room);
+    const std::uint64_t oldSize = copy.size();
     betweenSteps("copied");
 
     // In place 7: a note that changed while it was copied (or since) is being
-    // written by another program right now: in use.
-    const os::FileStamp afterCopy = source.stamp();
-    if (!(afterCopy == now))
+    // written by another program right now: in use. The copy is compared
+    // with the loaded version by its bytes, every time: equal times and size
+    // tell nothing on a file system whose times are whole seconds.
+    if (!(source.stamp() == now) || now.size != oldSize)
         throw EInOutError(IoError::AccessDenied);
-    if (loaded != nullptr) {
-        const ByStamp judged = judgeByStamp(*loaded, afterCopy, false);
-        if (judged == ByStamp::Other
-            || (judged == ByStamp::ReadToTell && !holdsLoadedBytes(*loaded, copy.file()))) {
-            outcome.kept = keepUnder(folder, copied, naming, false);
-            folder.flushNames(&copy.file());
-        }
+    if (loaded != nullptr && oldSize != 0 && !holdsLoadedBytes(*loaded, copy.file())) {
+        outcome.kept = keepUnder(folder, copy.mark(), naming, false);
+        folder.flushNames(&copy.file());
     }
 
-    // In place 8.
-    std::uint64_t newSize = 0;
-    for (std::string_view part : parts)
-        newSize += part.size();
-    if (newSize > oldSize)
-        note.reserve(newSize);
+    // In place 8, the look made again right before the first byte.
+    if (!(source.stamp() == now))
+        throw EInOutError(IoError::AccessDenied);
     try {
         note.write(parts);
         note.truncate(newSize);
@@ -628,14 +807,26 @@ void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
             note.truncate(oldSize);
             note.flush();
         } catch (...) {
-            goes.stays();
+            copy.stays();
         }
         throw;
     }
     outcome.newTextStands = true;
     outcome.written = note.stamp();
     // In place 9.
-    goes.removeNow();
+    copy.removeNow();
+}
+
+// Whether the link `path` of a note loaded through it still leads to the
+// very file that was loaded.
+bool leadsToLoaded(const std::string &path, const LoadedVersion &loaded)
+{
+    if (!loaded.known)
+        return true;
+    const std::string target = os::finalTarget(path);
+    const NoteFolder folder(os::folderOf(target), target);
+    const Entry entry = folder.look(os::nameOf(target));
+    return entry.kind == EntryKind::PlainFile && entry.stamp.id == loaded.stamp.id;
 }
 
 } // namespace
@@ -672,7 +863,10 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     // Save 2: only a note loaded through a link (or written over whatever is
     // there) follows it: a link that another program put in the note's place
     // is its change, kept as it is, and its target is never written.
-    const bool follow = loaded == nullptr || loaded->link;
+    // A link re-pointed since the load, or whose target another file took,
+    // leads elsewhere than to the file that was loaded: another program's
+    // change like any link met where none was loaded.
+    const bool follow = loaded == nullptr || (loaded->link && leadsToLoaded(path, *loaded));
     const std::string target = follow ? os::finalTarget(path) : path;
     const std::string name = os::nameOf(target);
     const std::string folderPath = os::folderOf(target);
@@ -712,12 +906,14 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     if (way != SaveWay::NewFile)
         removeLeftoverCopies(folder, name, room);
     std::vector<std::string> olderBackups;
-    removeLeftoverHiddenFiles(folder, folderPath, olderBackups);
+    settleLeftovers(folder, folderPath, naming, olderBackups);
     settleOlderBackups(folder, name, olderBackups, loaded != nullptr ? &naming : nullptr);
     if (way == SaveWay::NewFile || way == SaveWay::Replace) {
         // Save 4: whether a new file can take the note's access shows only
-        // in trying.
-        NewFile temp(folder, false, way == SaveWay::NewFile);
+        // in trying. The note is exchanged into the new file's hidden name
+        // where the save compares what it replaces.
+        NewFile temp(folder, false, way == SaveWay::NewFile,
+                     loaded != nullptr && can.exchange ? name : std::string());
         what.accessCarried = way == SaveWay::NewFile || folder.carryAccess(name, note, temp.file());
         way = chooseSaveWay(what, can);
         if (way == SaveWay::NewFile || way == SaveWay::Replace) {
@@ -776,7 +972,7 @@ int deleteNote(const std::string &path, const LoadedVersion &loaded,
             kept = keepStandingOtherVersion(folder, name, loaded, naming, through, keptId);
         betweenSteps("looked");
         // Delete 4: out of every other program's way in one step.
-        const std::string aside = hiddenName();
+        const std::string aside = hiddenName(folder, name);
         try {
             folder.renameOver(name, aside);
         } catch (const EInOutError &) {

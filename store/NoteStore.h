@@ -99,14 +99,23 @@ inline constexpr KeepingNothing keepingNothing{};
 // set), that data folder is created first where it is missing, with its parents.
 // The file holds the text followed by CR LF, unless the text ends in CR LF
 // already. The new text goes to a temporary file that replaces the note only
-// when complete: on any failure the old file stays exactly as it was, and a
-// kill leaves no more than a hidden temporary file that the next run of the
-// program removes at its first save into that folder. The note keeps its owner, group, who may read
-// and write it, and its other names (hard links); where a new file cannot, the text is written into
-// the note itself, its old bytes kept in a copy beside it until the new ones are on disk. A
+// when complete: on a failure the old file stays as it was or, where the
+// note was already replaced, holds the new text (docs/saving.md). A kill
+// leaves a hidden file that the next run of the program judges at its first
+// save into that folder: removed where it holds what the store wrote or what
+// the note holds, else kept as a version of the note; a kill during a save
+// in place leaves the listed "~" copy of the old text as well, which the
+// next save removes where it holds what the note holds. The note keeps its owner, group, who may
+// read and write it, and its other names (hard links); where a new file cannot, the text is written
+// into the note itself, its old bytes kept in a copy beside it until the new ones are on disk. A
 // read-only note (without a write bit: for root too) or one in use by another program is refused
-// with AccessDenied. A note that was a symbolic link when loaded stays one, and its final target
-// gets the text; a link met where none was loaded is never followed.
+// with AccessDenied; so is a note another run of the program is saving in place for more than a
+// few seconds (on Windows, where that run holds it open for writing, at once). A note that was a
+// symbolic link when loaded stays one, and its final target gets the text while that target is the
+// very file that was loaded; a link met where none was loaded, or one that leads elsewhere since,
+// is never followed: it is kept as another version (the link itself) and a plain file takes the
+// note's name. A user's note named like the copy of a save in place ("<title>~") is never taken for
+// one.
 //
 // Whatever file the text takes the place of is compared with `loaded`: when
 // another program wrote it since (other bytes, or a link where none was), it

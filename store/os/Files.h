@@ -94,6 +94,16 @@ public:
     // Durable: the file's bytes and size (POSIX fsync; Windows
     // FlushFileBuffers, which on NTFS also forces the metadata journal).
     void flush();
+    // Takes a lock that this open file alone holds, until it is closed or
+    // its process ends (a kill included): false where another open file
+    // holds one, in this process or another. A lock of the store's own files
+    // among themselves: nothing another program does is hindered. POSIX
+    // F_OFD_SETLK on the whole file (for writing where it is open for
+    // writing, else for reading: two readers share it); Windows LockFileEx
+    // on one byte far past any text, exclusive (a reader's try holds it off
+    // too while it tries).
+    // Throws where the system cannot lock at all.
+    bool lock();
     // Closes it now; an error that only the close reports (a network file
     // system's deferred write) throws.
     void close();
@@ -205,6 +215,12 @@ public:
     // carried over: the new file must then not take the note's place.
     bool carryAccess(const std::string &from, const File &fromFile, const File &to) const;
 
+    // Gives the copy `to` of the note's old bytes who may read it as the note
+    // `fromFile` has it: its group and mode (without set-id bits), as far as
+    // the system lets the caller. Nothing on Windows, where the copy has the
+    // folder's security. Never throws.
+    void carryGroupAndMode(const File &fromFile, const File &to) const noexcept;
+
     // Durable: every name made, renamed or removed in the folder so far
     // (POSIX: fsync of the folder, or syncfs through `through` where the
     // folder could not be opened for reading; Windows: FlushFileBuffers of
@@ -242,8 +258,9 @@ std::string writerOfThisProcess();
 std::uint64_t idOfThisProcess() noexcept;
 // Whether the process `id` of this writer is gone. Never throws.
 bool processGone(std::uint64_t id) noexcept;
-// How many seconds ago the bytes of the file of `stamp` last changed, by
+// How many seconds ago the system last changed the file of `stamp` (its
+// bytes, a name, its attributes: the change time, which no program sets), by
 // this machine's clock. Never throws.
-std::int64_t secondsSinceModified(const FileStamp &stamp) noexcept;
+std::int64_t secondsSinceChanged(const FileStamp &stamp) noexcept;
 
 } // namespace store::os

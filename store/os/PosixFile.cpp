@@ -163,6 +163,22 @@ void File::reserve([[maybe_unused]] std::uint64_t size)
 #endif
 }
 
+bool File::lock()
+{
+    const int fd = fdOf(native_);
+    const int mode = ::fcntl(fd, F_GETFL);
+    if (mode < 0)
+        throwForErrno(errno, std::string());
+    struct flock range {};
+    range.l_type = (mode & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0)
+        return true;
+    if (errno == EAGAIN || errno == EACCES)
+        return false;
+    throwForErrno(errno, std::string());
+}
+
 void File::flush()
 {
     if (::fsync(fdOf(native_)) != 0)

@@ -227,6 +227,18 @@ bool NoteFolder::carryAccess(const std::string &, const File &fromFile, const Fi
     return copyAccess(from, statOf(from), fdOf(to.native()));
 }
 
+void NoteFolder::carryGroupAndMode(const File &fromFile, const File &to) const noexcept
+{
+    struct stat note {};
+    if (::fstat(fdOf(fromFile.native()), &note) != 0)
+        return;
+    // A group the caller is not in stays the caller's: the mode then gives
+    // that group nothing of the note's.
+    [[maybe_unused]] const int grouped =
+        ::fchown(fdOf(to.native()), static_cast<uid_t>(-1), note.st_gid);
+    [[maybe_unused]] const int moded = ::fchmod(fdOf(to.native()), note.st_mode & 0777);
+}
+
 void NoteFolder::flushNames(const File *through) const
 {
     // A folder that may be written but not listed is open with O_PATH, which

@@ -394,9 +394,9 @@ bool processGone(std::uint64_t id) noexcept
     return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
-std::int64_t secondsSinceModified(const FileStamp &stamp) noexcept
+std::int64_t secondsSinceChanged(const FileStamp &stamp) noexcept
 {
-    return static_cast<std::int64_t>(std::time(nullptr)) - stamp.modified / 1'000'000'000;
+    return static_cast<std::int64_t>(std::time(nullptr)) - stamp.changed / 1'000'000'000;
 }
 
 } // namespace store::os

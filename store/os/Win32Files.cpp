@@ -194,6 +194,21 @@ void File::reserve(std::uint64_t)
     // itself reports a full disk.
 }
 
+bool File::lock()
+{
+    // One byte far past any text: Windows' locks hold off reads and writes
+    // of the bytes they cover, and no program reads this one.
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFE;
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (LockFileEx(handleOf(native_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &at))
+        return true;
+    if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING)
+        return false;
+    throwLastError();
+}
+
 void File::flush()
 {
     if (!FlushFileBuffers(handleOf(native_)))
@@ -404,6 +419,8 @@ bool NoteFolder::removeName(const std::string &name) const noexcept
     }
 }
 
+void NoteFolder::carryGroupAndMode(const File &, const File &) const noexcept {}
+
 bool NoteFolder::carryAccess(const std::string &from, const File &, const File &to) const
 {
     // ReplaceFileW carries the attributes over by itself on Windows, but not
@@ -477,13 +494,13 @@ bool processGone(std::uint64_t) noexcept
     return false;
 }
 
-std::int64_t secondsSinceModified(const FileStamp &stamp) noexcept
+std::int64_t secondsSinceChanged(const FileStamp &stamp) noexcept
 {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     const auto ticks = static_cast<std::int64_t>((static_cast<ULONGLONG>(now.dwHighDateTime) << 32)
                                                  | now.dwLowDateTime);
-    return (ticks - stamp.modified) / 10'000'000;
+    return (ticks - stamp.changed) / 10'000'000;
 }
 
 } // namespace store::os

@@ -147,6 +147,45 @@ TEST_P(AnotherWriterTest, WriteAtEveryStepIsKept)
 INSTANTIATE_TEST_SUITE_P(Scenarios, AnotherWriterTest, ::testing::ValuesIn(kScenarios),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A save killed between taking the note's place and judging what it took
+// away leaves that under a hidden name of its own: another program's version
+// that arrived just before the exchange. The next run, saving any note of the
+// folder, compares it with what stands at the note's name and keeps it.
+TEST_F(AnotherWriterTest, VersionLeftByAKilledSaveIsKeptByTheNextRun)
+{
+    for (const char *killedAt : {"exchanged", "moved aside"}) {
+        SCOPED_TRACE(killedAt);
+        const bool deleting = std::string(killedAt) == "moved aside";
+        prepare(Way::Replace);
+        put("Ander.txt", "ander\r\n");
+        const std::string other = "van de telefoon\r\n";
+        const std::string outcome = inChild([&] {
+            store::onStep = [&](std::string_view step) {
+                if (step == (deleting ? "looked" : "judged"))
+                    otherWrites(notesPath() / "Plan.txt", other, Write::InPlace);
+                if (step == killedAt)
+                    ::_exit(0);
+            };
+            act(deleting ? Act::Delete : Act::Save);
+            return std::string("not killed");
+        });
+        ASSERT_EQ(outcome, "");
+        ASSERT_FALSE(heldSomewhere(other));
+        // The next run.
+        ASSERT_EQ(inChild([&] {
+                      store::NoteStamp stamp;
+                      std::string text;
+                      store::ReadNoteFile(folder(), "Ander", text, stamp);
+                      return outcomeOf(
+                          [&] { store::WriteNoteFile(folder(), "Ander", "nieuw", stamp, kLabel); });
+                  }),
+                  "ok");
+        EXPECT_TRUE(heldSomewhere(other));
+        for (const std::string &name : namesIn())
+            EXPECT_FALSE(name.starts_with(".zimrel-")) << name;
+    }
+}
+
 // Without the seam: a second process writes once, at a moment of its own
 // within the save, again and again. Where the file system exchanges two names
 // in one step, no moment loses its bytes.

@@ -405,6 +405,33 @@ TEST_F(OtherVersionTest, LinkPutInTheNotesPlaceIsNeverFollowed)
     }
 }
 
+// A link re-pointed since the load (at a file the user never opened as a
+// note) is another program's change: kept as the link, under a kept name in
+// the notes folder; the note's name becomes a plain file with the text, and
+// the file the link now leads to is never written.
+TEST_F(OtherVersionTest, LinkRePointedSinceTheLoadIsKeptAndNeverFollowed)
+{
+    fs::create_directories(root() / "elders");
+    std::ofstream(root() / "elders" / "doel.txt") << "oud";
+    std::ofstream(root() / "elders" / ".profiel") << "geheim";
+    put("a.txt");
+    fs::create_symlink("../elders/doel.txt", fileOf("link.txt"));
+    store::NoteStamp loaded = load("link");
+    fs::remove(fileOf("link.txt"));
+    fs::create_symlink("../elders/.profiel", fileOf("link.txt"));
+
+    const std::string kept = store::WriteNoteFile(folder(), "link", "nieuw", loaded, kLabel);
+
+    std::ifstream profile(root() / "elders" / ".profiel");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(profile), {}), "geheim");
+    EXPECT_FALSE(fs::is_symlink(fileOf("link.txt")));
+    EXPECT_EQ(bytesOf("link.txt"), "nieuw\r\n");
+    EXPECT_TRUE(isKeptTitle(kept, "link")) << kept;
+    EXPECT_TRUE(fs::is_symlink(fileOf(kept + ".txt")));
+    EXPECT_EQ(fs::read_symlink(fileOf(kept + ".txt")), "../elders/.profiel");
+    EXPECT_EQ(bytesOf("../elders/doel.txt"), "oud");
+}
+
 // A note loaded through its link stays a link, and its target gets the text.
 TEST_F(OtherVersionTest, NoteLoadedThroughALinkIsSavedThroughIt)
 {
@@ -452,3 +479,51 @@ TEST(ByteDigestTest, SameForEveryCutDifferentForEveryChange)
 }
 
 } // namespace
+
+// A user's notes named like the copy a save in place makes ("plan~",
+// "plan~2"), with the very bytes of the note, are the user's: no save of
+// "plan" takes them away, whichever way it goes, nor one beside the target
+// of a note loaded through a link.
+TEST_F(OtherVersionTest, UsersCopiesNamedLikeOursSurviveEverySave)
+{
+    struct Case {
+        const char *name;
+        bool hardLinked;
+        bool throughALink;
+    };
+    const Case cases[] = {
+        {"Replaced", false, false},
+#ifndef _WIN32
+        {"InPlace", true, false},
+        {"ThroughALink", false, true},
+#endif
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = c.throughALink ? root() / "elders" : notesPath();
+        fs::create_directories(home);
+        fs::create_directories(notesPath());
+        for (const char *name : {"plan.txt", "plan~.txt", "plan~2.txt"})
+            writeFile(home / name, "oud\r\n");
+#ifndef _WIN32
+        if (c.hardLinked)
+            fs::create_hard_link(home / "plan.txt", root() / "tweede.txt");
+        if (c.throughALink)
+            fs::create_symlink("../elders/plan.txt", fileOf("plan.txt"));
+#endif
+        store::NoteStamp loaded = load("plan");
+        EXPECT_EQ(store::WriteNoteFile(folder(), "plan", "nieuw", loaded, kLabel), "");
+        EXPECT_EQ(bytesOf("plan.txt"), "nieuw\r\n");
+        for (const char *name : {"plan~.txt", "plan~2.txt"}) {
+            ASSERT_TRUE(fs::exists(home / name)) << name;
+            std::ifstream in(home / name, std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "oud\r\n");
+        }
+        EXPECT_EQ(store::DeleteNoteFile(folder(), "plan", loaded, kLabel), "");
+        EXPECT_TRUE(fs::exists(home / "plan~.txt"));
+        EXPECT_TRUE(fs::exists(home / "plan~2.txt"));
+        fs::remove_all(notesPath());
+        fs::remove_all(root() / "elders");
+        fs::remove(root() / "tweede.txt");
+    }
+}

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstring>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -87,9 +88,11 @@ protected:
 };
 
 // Only what is certainly dead goes: ours (this machine, boot and namespace)
-// whose process is gone, or anyone's untouched for a day. Another machine's
-// or namespace's may be a save in progress; a name that is not ours exactly,
-// a folder or a link is never touched.
+// whose process is gone. Another machine's or namespace's may be a save in
+// progress, however old its modification time: a note exchanged into a
+// hidden name carries its own over, so only the change time, which the
+// system sets, may tell its age. A name that is not ours exactly, a folder
+// or a link is never touched.
 TEST_F(TempFilesTest, FirstSaveRemovesOnlyCertainlyDeadLeftovers)
 {
     const std::string gone = goneProcess();
@@ -107,9 +110,9 @@ TEST_F(TempFilesTest, FirstSaveRemovesOnlyCertainlyDeadLeftovers)
         {".zimrel-" + writer_ + "-1-0.tmp",            false, false}, // ours, running
         {".zimrel-" + writer_ + "-" + self + "-9.tmp", false, false}, // this process's
         {".zimrel-" + other + "-" + gone + "-0.tmp",   false, false}, // another writer's
-        {".zimrel-" + other + "-" + gone + "-1.tmp",   true,  true},  // old
+        {".zimrel-" + other + "-" + gone + "-1.tmp",   true,  false}, // modified long ago
         {".zimrel-" + gone + "-0-123.tmp",             false, false}, // an earlier version's
-        {".zimrel-" + gone + "-1-123.tmp",             true,  true},
+        {".zimrel-" + gone + "-1-123.tmp",             true,  false},
         // Not our names, however old.
         {".zimrel-" + writer_ + "-" + gone + "-0.tmp.txt",        true, false},
         {"zimrel-" + writer_ + "-" + gone + "-0.tmp",             true, false},
@@ -141,6 +144,47 @@ TEST_F(TempFilesTest, FirstSaveRemovesOnlyCertainlyDeadLeftovers)
     EXPECT_TRUE(names.contains(linkName));
     EXPECT_EQ(bytesOf("notitie.txt"), "half");
     EXPECT_EQ(bytesOf("nieuw.txt"), "tekst\r\n");
+}
+
+// A dead leftover that may hold a note's version (a note swapped out or
+// moved aside, named after it) is compared with what stands at the note's
+// name: the same bytes go, other bytes (or no note at all) are kept as a
+// version of that note, listed. One whose note's name was drawn stays where
+// no note of the folder draws it.
+TEST_F(TempFilesTest, DeadLeftoverOfANoteIsJudgedAgainstIt)
+{
+    const std::string gone = goneProcess();
+    const std::string of = ".zimrel-" + writer_ + "-" + gone + "-";
+    put("plan.txt", "oud\r\n");
+    put("a.txt", "a\r\n");
+    put(of + "0-plan.txt.tmp", "oud\r\n");
+    put(of + "1-plan.txt.tmp", "van de telefoon\r\n");
+    put(of + "2-weg-en-weer.txt.tmp", "weg\r\n");
+    put(of + "3-#0123456789abcdef.tmp", "onbekend\r\n");
+    // A note's extension in any case, as the listing takes it.
+    put(of + "4-Rapport.TXT.tmp", "rapport\r\n");
+    store::NoteStamp loaded;
+    std::string text;
+    store::ReadNoteFile(folder(), "a", text, loaded);
+    EXPECT_EQ(inChild([&] {
+                  return outcomeOf(
+                      [&] { store::WriteNoteFile(folder(), "a", "b", loaded, "conflict"); });
+              }),
+              "ok");
+    std::map<std::string, std::string> kept;
+    for (const std::string &name : namesIn()) {
+        if (name != "plan.txt" && name != "a.txt" && !name.starts_with("."))
+            kept[name.substr(0, name.find(" ("))] = bytesOf(name);
+    }
+    EXPECT_EQ(kept, (std::map<std::string, std::string>{{"plan", "van de telefoon\r\n"},
+                                                        {"weg-en-weer", "weg\r\n"},
+                                                        {"Rapport", "rapport\r\n"}}));
+    EXPECT_EQ(bytesOf("plan.txt"), "oud\r\n");
+    std::set<std::string> hidden;
+    for (const std::string &name : namesIn())
+        if (name.starts_with("."))
+            hidden.insert(name);
+    EXPECT_EQ(hidden, std::set<std::string>{of + "3-#0123456789abcdef.tmp"});
 }
 
 // Looking through a folder of many notes costs more than a save: it is done

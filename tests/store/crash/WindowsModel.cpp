@@ -190,6 +190,8 @@ bool NoteFolder::removeName(const std::string &name) const noexcept
     return ::unlinkat(fdOf(native_), name.c_str(), 0) == 0;
 }
 
+void NoteFolder::carryGroupAndMode(const File &, const File &) const noexcept {}
+
 bool NoteFolder::carryAccess(const std::string &, const File &, const File &) const
 {
     return true;

@@ -1,6 +1,7 @@
 #include "Workloads.h"
 
 #include "store/EInOutError.h"
+#include "store/HiddenNames.h"
 #include "store/NoteStore.h"
 
 #include <grp.h>
@@ -103,6 +104,12 @@ void oldNote(const fs::path &root)
     put(root / "Zimrel/a.txt", kOld);
 }
 
+// Gives `copy` the hidden second name that marks a save in place's "~" copy.
+void markAsOurCopy(const fs::path &copy)
+{
+    fs::create_hard_link(copy, copy.parent_path() / store::copyMarkName(copy.filename().string()));
+}
+
 void hardLinkedNote(const fs::path &root)
 {
     oldNote(root);
@@ -183,22 +190,25 @@ std::vector<Workload> allWorkloads()
     shared.next = [](const std::string &folder) { asNobody([&] { save(folder, "a", kNext); }); };
     all.push_back(shared);
 
-    // A "~" copy that an earlier save in place left: the same bytes as the
-    // note (it goes), or other bytes (it stays for the user).
-    all.push_back(saving(
-        "InPlaceWithItsLeftoverCopy",
-        [](const fs::path &root) {
-            hardLinkedNote(root);
-            put(root / "Zimrel/a~.txt", kOld);
-        },
-        "a", kNew));
-    all.push_back(saving(
-        "InPlaceWithADifferentLeftoverCopy",
-        [](const fs::path &root) {
-            hardLinkedNote(root);
-            put(root / "Zimrel/a~.txt", kOther);
-        },
-        "a", kNew));
+    // A "~" copy that a save in place of another run or another instance
+    // left, marked as the store's: the same bytes as the note (it goes), or
+    // other bytes (it stays for the user); and a user's own "~" note with
+    // either, which stays whatever it holds.
+    for (const bool marked : {true, false}) {
+        for (const bool same : {true, false}) {
+            all.push_back(saving(
+                std::string("InPlaceWith") + (marked ? "ALeftoverCopy" : "AUsersTildeNote")
+                    + (same ? "" : "OfOtherBytes"),
+                [marked, same](const fs::path &root) {
+                    hardLinkedNote(root);
+                    const fs::path copy = root / "Zimrel/a~.txt";
+                    put(copy, same ? kOld : kOther);
+                    if (marked)
+                        markAsOurCopy(copy);
+                },
+                "a", kNew));
+        }
+    }
 
     // A folder nobody may write but not list: opened with O_PATH.
     Workload unlisted;

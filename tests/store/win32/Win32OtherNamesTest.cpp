@@ -5,6 +5,7 @@
 #include "../NotesFolderTest.h"
 #include "Win32Files.h"
 
+#include "store/HiddenNames.h"
 #include "store/NoteStore.h"
 #include "store/StepSeam.h"
 
@@ -265,17 +266,18 @@ TEST_F(Win32OtherNames, NoteOfTheLongestPathIsSavedAndDeletedAgainAndAgain)
     EXPECT_EQ(longest, 255u);
 
     // In the deepest folder the store saves in, the hidden names reach
-    // MAX_PATH less the drive; one unit deeper, the save is refused (3)
-    // before its first step, and so nothing is ever made there that a later
-    // save or delete could not reach.
-    for (const std::size_t folderUnits : {std::size_t(257 - 50), std::size_t(257 - 49)}) {
+    // MAX_PATH less the drive (the longest, 68 units, one that bears a note's
+    // name drawn); one unit deeper, the save is refused (3) before its first
+    // step, and so nothing is ever made there that a later save or delete
+    // could not reach.
+    for (const std::size_t folderUnits : {std::size_t(257 - 68), std::size_t(257 - 67)}) {
         SCOPED_TRACE(folderUnits);
         const std::string deep(folderUnits - notes.size() - 1, 'd');
         ASSERT_TRUE(CreateDirectoryW((notes + widen(deep)).c_str(), nullptr)) << GetLastError();
         const std::string inDeep = deep + "\\p";
         const int code = errorCodeOf(
             [&] { store::WriteNoteFile(temp.notes(), inDeep, "een", store::keepingNothing); });
-        if (folderUnits == 257 - 50) {
+        if (folderUnits == 257 - 68) {
             EXPECT_EQ(code, 0);
             EXPECT_EQ(loadedText(temp.notes(), inDeep), "een\r\n");
             deleteNote(temp.notes(), inDeep);
@@ -396,6 +398,120 @@ TEST_F(Win32OtherNames, NoOtherProgramWritesAHardLinkedNoteWhileItIsWrittenInPla
     CloseHandle(writer);
     EXPECT_EQ(readBytes(notes + L"a.txt"), "nieuw\r\n");
     EXPECT_EQ(namesIn(notes), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+}
+
+// A save in place holds the note open for writing, shared for reading alone,
+// from its first step to its last: that open is the lock between two saves
+// of the note. A second save in place of it meanwhile (another run of the
+// program, here the same one) is refused at its open as in use (5), leaves
+// nothing behind, and the first save ends as if it had been alone.
+TEST_F(Win32OtherNames, ASecondSaveInPlaceOfAHardLinkedNoteIsRefusedWhileTheFirstRuns)
+{
+    store::NoteStamp loaded;
+    hardLinkedNote(temp, loaded);
+    store::NoteStamp alsoLoaded = loaded;
+    int second = -1;
+    store::onStep = [&](std::string_view step) {
+        if (step != "copied" || second != -1)
+            return;
+        second = 0;
+        second = errorCodeOf(
+            [&] { store::WriteNoteFile(temp.notes(), "a", "tweede", alsoLoaded, "conflict"); });
+    };
+    const int first =
+        errorCodeOf([&] { store::WriteNoteFile(temp.notes(), "a", "eerste", loaded, "conflict"); });
+    store::onStep = nullptr;
+
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 5);
+    EXPECT_EQ(readBytes(notes + L"a.txt"), "eerste\r\n");
+    EXPECT_EQ(readBytes(notes + L"b.txt"), "eerste\r\n");
+    EXPECT_EQ(namesIn(notes), (std::vector<std::wstring>{L"a.txt", L"b.txt"}));
+}
+
+// A user's own "~" notes beside a note are the user's, whatever they hold:
+// neither the save in place (whose copy takes the next free "~" name) nor
+// the replace (whose backup does) nor a later save removes them.
+TEST_F(Win32OtherNames, AUsersTildeNotesSurviveEverySaveOfTheirNote)
+{
+    for (const bool hardLinked : {true, false}) {
+        SCOPED_TRACE(hardLinked ? "in place" : "replace");
+        FreshNotes fresh([](const std::wstring &) {});
+        const std::wstring &folder = fresh.notes;
+        writeBytes(folder + L"a.txt", "oud\r\n");
+        if (hardLinked) {
+            ASSERT_TRUE(
+                CreateHardLinkW((folder + L"b.txt").c_str(), (folder + L"a.txt").c_str(), nullptr))
+                << GetLastError();
+        }
+        writeBytes(folder + L"a~.txt", "oud\r\n");
+        writeBytes(folder + L"a~2.txt", "eerder\r\n");
+        store::NoteStamp loaded;
+        std::string text;
+        store::ReadNoteFile(fresh.temp.notes(), "a", text, loaded);
+
+        for (const char *next : {"nieuw", "nog nieuwer"})
+            EXPECT_EQ(store::WriteNoteFile(fresh.temp.notes(), "a", next, loaded, "conflict"), "");
+
+        EXPECT_EQ(readBytes(folder + L"a.txt"), "nog nieuwer\r\n");
+        EXPECT_EQ(readBytes(folder + L"a~.txt"), "oud\r\n");
+        EXPECT_EQ(readBytes(folder + L"a~2.txt"), "eerder\r\n");
+        std::vector<std::wstring> expected = {L"a.txt", L"a~.txt", L"a~2.txt"};
+        if (hardLinked)
+            expected.push_back(L"b.txt");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(namesIn(folder), expected);
+    }
+}
+
+// The "~" copy of a save in place that a crash left beside a note of the
+// longest path: its name is shortened to fit the bound on a note's path,
+// and its mark is that of the shortened name, so the next save knows it as
+// its own: gone where it holds the note's bytes, else listed without its
+// mark; a user's "~" note of that name without the mark stays.
+TEST_F(Win32OtherNames, ACopyLeftBesideANoteOfTheLongestPathIsKnownByItsMark)
+{
+    struct Case {
+        const char *name;
+        bool marked;
+        const char *bytes;
+        bool copyStays;
+    };
+    for (const Case &each : {Case{"our copy of the note's bytes", true, "oud\r\n", false},
+                             Case{"our copy of other bytes", true, "eerder\r\n", true},
+                             Case{"a user's note", false, "oud\r\n", true}}) {
+        SCOPED_TRACE(each.name);
+        FreshNotes fresh([](const std::wstring &) {});
+        const std::wstring &folder = fresh.notes;
+        const std::string title(255 - folder.size() - 4, 'n');
+        const std::wstring note = folder + widen(title) + L".txt";
+        // "nnn~.txt" is one unit longer than the note: one "n" less.
+        const std::wstring copy = widen(title.substr(1)) + L"~.txt";
+        const std::wstring mark = widen(store::copyMarkName(narrow(copy)));
+        writeBytes(note, "oud\r\n");
+        ASSERT_TRUE(CreateHardLinkW((folder + L"b.txt").c_str(), note.c_str(), nullptr))
+            << GetLastError();
+        writeBytes(folder + copy, each.bytes);
+        if (each.marked) {
+            ASSERT_TRUE(CreateHardLinkW((folder + mark).c_str(), (folder + copy).c_str(), nullptr))
+                << GetLastError();
+        }
+        store::NoteStamp loaded;
+        std::string text;
+        store::ReadNoteFile(fresh.temp.notes(), title, text, loaded);
+
+        EXPECT_EQ(store::WriteNoteFile(fresh.temp.notes(), title, "mijn", loaded, "conflict"), "");
+
+        EXPECT_EQ(readBytes(note), "mijn\r\n");
+        EXPECT_EQ(readBytes(folder + L"b.txt"), "mijn\r\n");
+        EXPECT_EQ(exists(folder + copy), each.copyStays);
+        if (each.copyStays) {
+            EXPECT_EQ(readBytes(folder + copy), each.bytes);
+        }
+        EXPECT_FALSE(exists(folder + mark));
+        EXPECT_EQ(namesIn(folder).size(), each.copyStays ? 3u : 2u)
+            << ::testing::PrintToString(namesIn(folder));
+    }
 }
 
 } // namespace

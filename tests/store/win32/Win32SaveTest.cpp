@@ -65,12 +65,12 @@ TEST_F(Win32Notes, HiddenAndSystemFilesAreListedButTheirFoldersNotEntered)
               (std::vector<std::string>{"Open\\n", "h"}));
 }
 
-// A killed save can leave a hidden file of ours. The first save into the
-// folder in a run removes those untouched for a day, whoever made them (a
-// Windows process id tells nothing of another machine's saves), unless
-// another program holds them open. A recent one, an open one and look-alikes
-// stay. A later save of the same run does not look through the folder again.
-TEST_F(Win32Notes, FirstSaveOfARunRemovesOldHiddenFilesOfOursOnly)
+// A killed save can leave a hidden file of ours. Its modification time says
+// nothing of its age (a note moved aside carries its own over): the first
+// save into the folder in a run goes only by the change time, which only the
+// system sets, and by that all of these are new. A later save of the same
+// run does not look through the folder again.
+TEST_F(Win32Notes, FirstSaveOfARunNeverRemovesHiddenFilesForTheirModificationTime)
 {
     const std::wstring writer = L"0123456789abcdef";
     const std::vector<std::wstring> names = {L".zimrel-" + writer + L"-12-0.tmp",
@@ -104,7 +104,7 @@ TEST_F(Win32Notes, FirstSaveOfARunRemovesOldHiddenFilesOfOursOnly)
 
     std::vector<std::wstring> left = namesIn(notes);
     std::sort(left.begin(), left.end());
-    std::vector<std::wstring> expected = {names[1], names[2], names[3],
+    std::vector<std::wstring> expected = {names[0], names[1], names[2], names[3],
                                           names[4], L"a.txt", L"b.txt"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
