@@ -193,8 +193,7 @@ bool isOlderVersionBackup(std::string_view name)
 }
 
 std::vector<Leftover> tidyLeftoverHiddenFiles(const os::NoteFolder &folder,
-                                              const std::string &folderPath,
-                                              std::vector<std::string> &olderBackups) noexcept
+                                              const std::string &folderPath) noexcept
 {
     std::vector<Leftover> found;
     try {
@@ -219,7 +218,7 @@ std::vector<Leftover> tidyLeftoverHiddenFiles(const os::NoteFolder &folder,
                 continue;
             }
             if (isOlderVersionBackup(name)) {
-                olderBackups.push_back(name);
+                found.push_back(Leftover{name, {}});
                 continue;
             }
             HiddenNameParts parts;
@@ -233,7 +232,11 @@ std::vector<Leftover> tidyLeftoverHiddenFiles(const os::NoteFolder &folder,
                                      && os::processGone(parts.process);
             if (!old && !oursAndGone)
                 continue;
-            if (parts.note.empty())
+            // An earlier version's name tells neither whether the file
+            // only ever held its own bytes nor which note it may be a version of.
+            if (parts.writer.empty())
+                found.push_back(Leftover{name, {}});
+            else if (parts.note.empty())
                 folder.removeName(name);
             else if (parts.note[0] == '#')
                 drawnNotes.emplace_back(std::string(parts.note.substr(1)), name);
@@ -241,7 +244,7 @@ std::vector<Leftover> tidyLeftoverHiddenFiles(const os::NoteFolder &folder,
                 found.push_back(Leftover{name, std::string(parts.note)});
         }
         // A note whose name was too long to be carried whole: the folder's
-        // names tell which it was, or nothing does and the file stays.
+        // names tell which it was, or nothing does any more.
         for (std::size_t at = 0; at < entries.size() && !drawnNotes.empty(); ++at) {
             const std::string name(entries.name(at));
             const std::string drawn = drawnFrom(name);
@@ -254,6 +257,8 @@ std::vector<Leftover> tidyLeftoverHiddenFiles(const os::NoteFolder &folder,
                 }
             }
         }
+        for (const auto &[drawn, leftover] : drawnNotes)
+            found.push_back(Leftover{leftover, {}});
     } catch (...) {
         // Only tidying: the save goes on.
     }

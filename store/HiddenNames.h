@@ -39,9 +39,9 @@ inline constexpr std::size_t kLongestHiddenName = 8 + 16 + 1 + 10 + 1 + 10 + 2 +
 // and no save holds its lock.
 std::string copyMarkName(const std::string &copyName);
 
-// A hidden file of ours that is certainly dead and may hold a version of
-// the note `note` (a name in the same folder): it is compared with what
-// stands there, never removed unseen.
+// A hidden file that is certainly dead and may hold a version of the note
+// `note` (a name in the same folder), or of a note its name does not tell
+// (`note` empty): it is compared with a note, never removed unseen.
 struct Leftover {
     std::string name;
     std::string note;
@@ -54,16 +54,15 @@ struct Leftover {
 // another namespace's save may be in progress on a shared folder, and its
 // process cannot be asked); never by the modification time, which a note
 // moved aside carries over. One that only ever held the store's own bytes
-// (a new file never swapped, a lone copy mark whose lock no save holds)
-// goes; one that may hold a note's version is returned, to be judged
-// against that note; one whose note cannot be told (its name drawn, and no
-// note of the folder draws it) stays. Only plain files under our names are
-// touched. Reads the whole folder, so it does so once per folder in each
-// process; the names of older versions' backups met on the way
-// (isOlderVersionBackup) go to `olderBackups`, untouched. Never throws.
+// (a new file of this version never swapped, a lone copy mark whose lock no
+// save holds) goes; every other is returned, to be judged: against the note
+// its name tells, or, where it tells none (an earlier version's name, a
+// drawn one that no name of the folder draws any more, an older version's
+// backup), against the note being saved. Only plain files under our names
+// are touched. Reads the whole folder, so it does so once per folder in
+// each process. Never throws.
 std::vector<Leftover> tidyLeftoverHiddenFiles(const os::NoteFolder &folder,
-                                              const std::string &folderPath,
-                                              std::vector<std::string> &olderBackups) noexcept;
+                                              const std::string &folderPath) noexcept;
 
 // Whether `name` is one that earlier Windows versions of the program moved a
 // replaced or deleted note to (".z", five hexadecimal digits, ".old"). It

@@ -162,13 +162,19 @@ ByStamp judgeByStamp(const LoadedVersion &loaded, const os::FileStamp &now, bool
     return sizeAsLoaded || sizeAsWritten ? ByStamp::ReadToTell : ByStamp::Other;
 }
 
-// Whether `file` holds the loaded bytes, or the very bytes the save writes.
-bool holdsLoadedBytes(const LoadedVersion &loaded, const File &file)
+std::uint64_t digestOf(const File &file)
 {
     core::ByteDigest digest;
     file.read([&digest](std::string_view block) { digest.add(block); });
-    return (loaded.known && digest.value() == loaded.digest)
-           || (loaded.written.known && digest.value() == loaded.written.digest);
+    return digest.value();
+}
+
+// Whether `file` holds the loaded bytes, or the very bytes the save writes.
+bool holdsLoadedBytes(const LoadedVersion &loaded, const File &file)
+{
+    const std::uint64_t digest = digestOf(file);
+    return (loaded.known && digest == loaded.digest)
+           || (loaded.written.known && digest == loaded.written.digest);
 }
 
 // Whether the file at `name` (`entry`) is the loaded version. A link is never
@@ -190,12 +196,56 @@ bool isLoadedVersion(const NoteFolder &folder, const std::string &name, const En
     return holdsLoadedBytes(loaded, folder.openToRead(name));
 }
 
-// Gives the file at `from` the first free kept name: a second name (`move`
-// false: it stays at `from` too) or its only one. Never in the place of
-// another file. Returns the try; AccessDenied where none was free.
-int keepUnder(const NoteFolder &folder, const std::string &from, const KeptNaming &naming,
-              bool move)
+// Copies the file at `from` in `folder` to the first free kept name in the
+// folder of the title (naming.listedIn), durably; `copied` receives a digest
+// of what it copied. The file at `from` stays (`move` false) or goes once the
+// copy is durable.
+int keepCopy(const NoteFolder &folder, const std::string &from, const KeptNaming &naming, bool move,
+             std::uint64_t &copied)
 {
+    const NoteFolder &listed = *naming.listedIn;
+    const File source = folder.openToRead(from);
+    NewFile copy(listed, true, true);
+    copy.file().copyFrom(source);
+    copy.file().flush();
+    copied = digestOf(copy.file());
+    for (int attempt = 1; attempt <= kMaxVersionsPerSecond; ++attempt) {
+        if (copy.giveName(keptFileName(naming, attempt))) {
+            listed.flushNames(&copy.file());
+            if (move)
+                folder.removeName(from);
+            return attempt;
+        }
+    }
+    throw EInOutError(IoError::AccessDenied);
+}
+
+// A version kept before the note left its name (save 7, delete 3): the file
+// kept, and where it was kept by a copy, a digest of the bytes copied (a
+// write between the copy and the note's move went into the file, not into
+// the copy).
+struct KeptBefore {
+    os::FileId id;
+    bool copied = false;
+    std::uint64_t digest = 0;
+};
+
+// Gives the file at `from` the first free kept name: a second name (`move`
+// false: it stays at `from` too) or its only one; a copy where the versions
+// are kept in the folder of the title (naming.listedIn). Never in the place
+// of another file. Returns the try; AccessDenied where none was free.
+int keepUnder(const NoteFolder &folder, const std::string &from, const KeptNaming &naming,
+              bool move, KeptBefore *kept = nullptr)
+{
+    if (naming.listedIn != nullptr) {
+        std::uint64_t copied = 0;
+        const int attempt = keepCopy(folder, from, naming, move, copied);
+        if (kept != nullptr) {
+            kept->copied = true;
+            kept->digest = copied;
+        }
+        return attempt;
+    }
     for (int attempt = 1; attempt <= kMaxVersionsPerSecond; ++attempt) {
         const std::string name = keptFileName(naming, attempt);
         if (move ? folder.renameNoReplace(from, name) : folder.addName(from, name))
@@ -210,14 +260,14 @@ int keepUnder(const NoteFolder &folder, const std::string &from, const KeptNamin
 // them, its bytes are listed. `kept` receives the file kept.
 int keepStandingOtherVersion(const NoteFolder &folder, const std::string &name,
                              const LoadedVersion &loaded, const KeptNaming &naming,
-                             const File *through, os::FileId &kept)
+                             const File *through, KeptBefore &kept)
 {
     const Entry entry = folder.look(name);
     if (entry.kind == EntryKind::Nothing || isLoadedVersion(folder, name, entry, loaded, false))
         return 0;
-    const int attempt = keepUnder(folder, name, naming, false);
+    const int attempt = keepUnder(folder, name, naming, false, &kept);
     folder.flushNames(through);
-    kept = entry.stamp.id;
+    kept.id = entry.stamp.id;
     return attempt;
 }
 
@@ -229,18 +279,20 @@ int keepStandingOtherVersion(const NoteFolder &folder, const std::string &name,
 // where it can neither be judged nor kept.
 int removeOrKeepMovedAside(const NoteFolder &folder, const std::string &aside,
                            const LoadedVersion &loaded, const KeptNaming &naming,
-                           const os::FileId *keptBefore)
+                           const KeptBefore *keptBefore)
 {
     const Entry entry = folder.look(aside);
     if (entry.kind == EntryKind::Nothing)
         throw EInOutError(IoError::FileNotFound);
-    bool isLoaded = keptBefore != nullptr && entry.stamp.id == *keptBefore;
-    if (!isLoaded) {
-        try {
+    bool isLoaded = false;
+    try {
+        isLoaded =
+            keptBefore != nullptr && entry.stamp.id == keptBefore->id
+            && (!keptBefore->copied || digestOf(folder.openToRead(aside)) == keptBefore->digest);
+        if (!isLoaded)
             isLoaded = isLoadedVersion(folder, aside, entry, loaded, true);
-        } catch (const EInOutError &) {
-            isLoaded = false;
-        }
+    } catch (const EInOutError &) {
+        isLoaded = false;
     }
     if (isLoaded) {
         folder.removeName(aside);
@@ -325,26 +377,39 @@ void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName,
     }
 }
 
-// Save 3: the hidden files of ours that a kill, a crash or another instance
-// left and that may hold a note's version (a note swapped out or moved
-// aside, not yet judged): each is compared with what stands at its note's
-// name now, and goes where it holds the same bytes, else is kept as a
-// version of that note. A save that keeps nothing (no label to name a
-// version by) leaves them for the next run. The older versions' backups met
-// on the way go to `olderBackups` (settleOlderBackups). Save 9 makes it
+// Save 3: the hidden files that a kill, a crash or another instance left
+// and that may hold a note's version (a note swapped out or moved aside, not
+// yet judged). One named after its note is compared with what stands at that
+// note's name now: it goes where it holds the same bytes, else it is kept as
+// a version of that note. One whose name tells no note (an older version's,
+// or one whose note's name was drawn and no name of the folder draws it any
+// more) is compared with the note `noteName` being saved, and kept as a
+// version of it where it holds other bytes. A save that keeps nothing (no
+// label to name a version by) leaves them for a later one. A save through a
+// link into a folder outside the notes folder (naming.listedIn) settles only
+// the note's own, and keeps them where its title lies. Save 9 makes it
 // durable.
 void settleLeftovers(const NoteFolder &folder, const std::string &folderPath,
-                     const KeptNaming &naming, std::vector<std::string> &olderBackups)
+                     const std::string &noteName, const KeptNaming &naming)
 {
-    const std::vector<Leftover> leftovers =
-        tidyLeftoverHiddenFiles(folder, folderPath, olderBackups);
+    const std::vector<Leftover> leftovers = tidyLeftoverHiddenFiles(folder, folderPath);
     if (naming.label.empty())
         return;
     for (const Leftover &leftover : leftovers) {
+        const bool tellsNoNote = leftover.note.empty();
+        if (naming.listedIn != nullptr && leftover.note != noteName)
+            continue;
+        const std::string &note = tellsNoNote ? noteName : leftover.note;
         try {
-            if (folder.look(leftover.note).kind == EntryKind::PlainFile
-                && sameBytes(folder, leftover.name, leftover.note)) {
+            if (folder.look(leftover.name).kind != EntryKind::PlainFile)
+                continue;
+            if (folder.look(note).kind == EntryKind::PlainFile
+                && sameBytes(folder, leftover.name, note)) {
                 folder.removeName(leftover.name);
+                continue;
+            }
+            if (tellsNoNote || naming.listedIn != nullptr) {
+                keepUnder(folder, leftover.name, naming, true);
                 continue;
             }
             std::string stem = leftover.note;
@@ -352,32 +417,9 @@ void settleLeftovers(const NoteFolder &folder, const std::string &folderPath,
                 stem.resize(stem.size() - core::kNoteExtension.size());
             // Fitted to the bound on a note's path in the folder it lies in.
             keepUnder(folder, leftover.name,
-                      KeptNaming{stem, naming.label, naming.time, folderPath}, true);
+                      KeptNaming{stem, naming.label, naming.time, folderPath, nullptr}, true);
         } catch (const EInOutError &) {
-            // It stays for the next run to judge.
-        }
-    }
-}
-
-// Save 3: the backups that earlier Windows versions left under names that
-// tell no note (isOlderVersionBackup). None can be shown to be ours, nor to
-// be this note's: one that holds what the note holds loses nothing when it
-// goes; any other is another version of a note, made visible under a kept
-// name of the note whose save met it (`naming`; a save over whatever is
-// there keeps nothing and leaves them). Save 9 makes it durable.
-void settleOlderBackups(const NoteFolder &folder, const std::string &noteName,
-                        const std::vector<std::string> &olderBackups, const KeptNaming *naming)
-{
-    for (const std::string &backup : olderBackups) {
-        try {
-            if (folder.look(backup).kind != EntryKind::PlainFile)
-                continue;
-            if (sameBytes(folder, backup, noteName))
-                folder.removeName(backup);
-            else if (naming != nullptr)
-                keepUnder(folder, backup, *naming, true);
-        } catch (const EInOutError &) {
-            // In use or not to be kept now: it stays for a later save.
+            // In use, or not to be kept now: it stays for a later save.
         }
     }
 }
@@ -427,16 +469,16 @@ bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hi
                   const std::string &name, const LoadedVersion &loaded, const KeptNaming &naming,
                   const File &spare, SaveOutcome &outcome)
 {
-    os::FileId keptId;
-    outcome.kept = keepStandingOtherVersion(folder, name, loaded, naming, &spare, keptId);
-    const bool keptBefore = outcome.kept != 0;
+    KeptBefore keptBefore;
+    outcome.kept = keepStandingOtherVersion(folder, name, loaded, naming, &spare, keptBefore);
+    const bool keptFirst = outcome.kept != 0;
     betweenSteps("judged");
     bool exchanged = false;
     try {
         exchanged = folder.exchange(hidden, name);
     } catch (...) {
-        if (keptBefore)
-            dropSharedKeptName(folder, name, naming, outcome.kept, keptId);
+        if (keptFirst && !keptBefore.copied)
+            dropSharedKeptName(folder, name, naming, outcome.kept, keptBefore.id);
         throw;
     }
     if (!exchanged) {
@@ -460,7 +502,7 @@ bool exchangeOnce(const NoteFolder &folder, NewFile &temp, const std::string &hi
     betweenSteps("exchanged");
     try {
         if (const int late = removeOrKeepMovedAside(folder, hidden, loaded, naming,
-                                                    keptBefore ? &keptId : nullptr))
+                                                    keptFirst ? &keptBefore : nullptr))
             outcome.kept = late;
     } catch (...) {
         // It can be neither judged nor kept: it goes back, and the save fails.
@@ -612,9 +654,9 @@ void placeNewFile(const NoteFolder &folder, NewFile &temp, const std::string &na
                 // No exchange: what stood at the note's name was judged (and
                 // kept) just before, and a write of another program between
                 // that look and this rename is lost.
-                os::FileId keptId;
+                KeptBefore keptBefore;
                 outcome.kept =
-                    keepStandingOtherVersion(folder, name, *loaded, naming, &spare, keptId);
+                    keepStandingOtherVersion(folder, name, *loaded, naming, &spare, keptBefore);
                 betweenSteps("judged");
                 folder.renameOver(hidden, name);
                 tookItsPlace(temp, spare, outcome);
@@ -817,6 +859,18 @@ void writeInPlace(const NoteFolder &folder, const std::string &name, File &note,
     copy.removeNow();
 }
 
+// Whether a folder between the notes folder `notes` and the note `path` (a
+// path within it) is a link.
+bool passesFolderLink(const std::string &notes, const std::string &path)
+{
+    for (std::size_t at = path.find_first_of("\\/", notes.size()); at != std::string::npos;
+         at = path.find_first_of("\\/", at + 1)) {
+        if (os::isLink(path.substr(0, at)))
+            return true;
+    }
+    return false;
+}
+
 // Whether the link `path` of a note loaded through it still leads to the
 // very file that was loaded.
 bool leadsToLoaded(const std::string &path, const LoadedVersion &loaded)
@@ -871,6 +925,22 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     const std::string name = os::nameOf(target);
     const std::string folderPath = os::folderOf(target);
     const NoteFolder folder(folderPath, target);
+    outcome.folder = folder.identity();
+    // Save 2: a folder of the title that is a link leads the save where the
+    // note was loaded, or nowhere: one swapped in or re-pointed since the
+    // load is another program's change, and nothing is written through it.
+    if (loaded != nullptr && loaded->known && outcome.folder != loaded->folder
+        && passesFolderLink(naming.folder, path))
+        throw EInOutError(IoError::AccessDenied);
+    // Save 2: the versions a save keeps are listed under the note's title,
+    // in the notes folder, also where the note's file lies elsewhere.
+    std::optional<NoteFolder> listed;
+    KeptNaming keeping = naming;
+    if (loaded != nullptr && target != path) {
+        listed.emplace(os::folderOf(path), path);
+        if (listed->identity() != outcome.folder)
+            keeping.listedIn = &*listed;
+    }
     // Every name a save or a delete of the note gives beside it fits, or the
     // note is refused before its first step: a note saved once can be saved
     // and deleted again. The listed ones ("~" copies, kept versions) are
@@ -878,7 +948,7 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     const std::size_t room = listedNameRoom(os::folderOf(path));
     if (!folder.fits(kLongestHiddenName) || !copiesFit(name, room)
         || !folder.fits(copyName(name, kMaxCopies, room).size())
-        || (loadedOnly != nullptr && !keptNamesFit(naming)))
+        || (loadedOnly != nullptr && !keptNamesFit(keeping)))
         throw EInOutError(IoError::InvalidFilename);
     const os::Capabilities &can = folder.capabilities();
     const Entry entry = folder.look(name);
@@ -905,9 +975,7 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     // Save 3.
     if (way != SaveWay::NewFile)
         removeLeftoverCopies(folder, name, room);
-    std::vector<std::string> olderBackups;
-    settleLeftovers(folder, folderPath, naming, olderBackups);
-    settleOlderBackups(folder, name, olderBackups, loaded != nullptr ? &naming : nullptr);
+    settleLeftovers(folder, folderPath, name, keeping);
     if (way == SaveWay::NewFile || way == SaveWay::Replace) {
         // Save 4: whether a new file can take the note's access shows only
         // in trying. The note is exchanged into the new file's hidden name
@@ -919,13 +987,13 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
         if (way == SaveWay::NewFile || way == SaveWay::Replace) {
             temp.file().write(parts);
             note = File();
-            placeNewFile(folder, temp, name, loaded, naming, room, outcome);
+            placeNewFile(folder, temp, name, loaded, keeping, room, outcome);
             return;
         }
     }
     if (way != SaveWay::InPlace)
         throw EInOutError(IoError::AccessDenied);
-    writeInPlace(folder, name, note, parts, loaded, naming, room, outcome);
+    writeInPlace(folder, name, note, parts, loaded, keeping, room, outcome);
 }
 
 int deleteNote(const std::string &path, const LoadedVersion &loaded,
@@ -935,6 +1003,11 @@ int deleteNote(const std::string &path, const LoadedVersion &loaded,
         const std::string name = os::nameOf(path);
         const NoteFolder folder(os::folderOf(path), path);
         if (!folder.fits(kLongestHiddenName) || !keptNamesFit(naming))
+            return 0;
+        // Delete 1: nothing is deleted through a folder link swapped in since
+        // the load (save 2).
+        if (loaded.known && folder.identity() != loaded.folder
+            && passesFolderLink(naming.folder, path))
             return 0;
         const Entry entry = folder.look(name);
         if (entry.kind == EntryKind::Nothing)
@@ -966,10 +1039,10 @@ int deleteNote(const std::string &path, const LoadedVersion &loaded,
             return 0;
         }
         // Delete 3.
-        os::FileId keptId;
+        KeptBefore keptBefore;
         int kept = 0;
         if (folder.capabilities().secondNames)
-            kept = keepStandingOtherVersion(folder, name, loaded, naming, through, keptId);
+            kept = keepStandingOtherVersion(folder, name, loaded, naming, through, keptBefore);
         betweenSteps("looked");
         // Delete 4: out of every other program's way in one step.
         const std::string aside = hiddenName(folder, name);
@@ -986,7 +1059,7 @@ int deleteNote(const std::string &path, const LoadedVersion &loaded,
         // Delete 5.
         try {
             if (const int late = removeOrKeepMovedAside(folder, aside, loaded, naming,
-                                                        kept != 0 ? &keptId : nullptr))
+                                                        kept != 0 ? &keptBefore : nullptr))
                 kept = late;
         } catch (...) {
             // Another program's version that cannot be kept: the note stays,

@@ -12,6 +12,10 @@
 // code cites them.
 namespace store {
 
+namespace os {
+class NoteFolder;
+}
+
 // What a read of a note found, for the save or the delete that follows it to
 // tell the loaded version from another program's.
 struct LoadedVersion {
@@ -27,6 +31,9 @@ struct LoadedVersion {
         std::uint64_t size = 0;
         std::uint64_t digest = 0;
     } written;
+    // The folder the loaded file lay in, a link on the way followed: a
+    // folder of the title that is a link at the save must still lead there.
+    os::FileId folder;
 };
 
 // Where another program's version met by a save or a delete is kept: the
@@ -37,6 +44,11 @@ struct KeptNaming {
     std::string label;
     std::string time;
     std::string folder;
+    // The folder of the title, where saveNote has the note's file lie in
+    // another (a note saved through its link): kept versions are copied
+    // into it, so that the title returned opens them. Null: they are made
+    // beside the note's file.
+    const os::NoteFolder *listedIn = nullptr;
 };
 
 // The title of the version kept at try `attempt`, the title's last name
@@ -53,6 +65,8 @@ struct SaveOutcome {
     // where a later step failed.
     bool newTextStands = false;
     os::FileStamp written;
+    // The folder it stands in (LoadedVersion::folder).
+    os::FileId folder;
 };
 
 // Makes the note file at `path` hold exactly the concatenation of `parts`.

@@ -10,6 +10,7 @@
 #include "store/core/NoteCost.h"
 #include "store/core/NoteNames.h"
 #include "store/os/ErrorTable.h"
+#include "store/os/Files.h"
 #include "store/os/Os.h"
 
 #include <algorithm>
@@ -187,6 +188,9 @@ struct StampAccess {
         stamp.modified_ = version.stamp.modified;
         stamp.changed_ = version.stamp.changed;
         stamp.digest_ = version.digest;
+        stamp.folderVolume_ = version.folder.volume;
+        stamp.folderHigh_ = version.folder.fileHigh;
+        stamp.folderLow_ = version.folder.fileLow;
     }
 
     static LoadedVersion versionOf(const NoteStamp &stamp)
@@ -197,7 +201,8 @@ struct StampAccess {
             os::FileStamp{os::FileId{stamp.volume_, stamp.fileHigh_, stamp.fileLow_}, stamp.size_,
                           stamp.modified_, stamp.changed_},
             stamp.digest_,
-            {}};
+            {},
+            os::FileId{stamp.folderVolume_, stamp.folderHigh_, stamp.folderLow_}};
     }
 };
 
@@ -246,8 +251,11 @@ void readNote(const std::string &folder, const std::string &title, const LineSin
             },
             &file);
         splitter.finish();
-        if (loaded != nullptr)
-            StampAccess::set(*loaded, LoadedVersion{true, link, file, digest.value(), {}});
+        if (loaded != nullptr) {
+            const os::NoteFolder lay(os::folderOf(os::finalTarget(path)), path);
+            StampAccess::set(*loaded,
+                             LoadedVersion{true, link, file, digest.value(), {}, lay.identity()});
+        }
     } catch (const std::bad_alloc &) {
         if (inSink)
             throw;
@@ -323,7 +331,9 @@ std::string WriteNoteFile(const std::string &folder, const std::string &title,
             for (std::string_view part : parts)
                 digest.add(part);
             StampAccess::set(
-                loaded, LoadedVersion{true, version.link, outcome.written, digest.value(), {}});
+                loaded,
+                LoadedVersion{
+                    true, version.link, outcome.written, digest.value(), {}, outcome.folder});
         };
         try {
             saveNote(resolveNoteFile(folder, title), parts, &version, naming, outcome);

@@ -68,6 +68,10 @@ private:
     std::int64_t modified_ = 0;
     std::int64_t changed_ = 0;
     std::uint64_t digest_ = 0;
+    // The folder it lay in.
+    std::uint64_t folderVolume_ = 0;
+    std::uint64_t folderHigh_ = 0;
+    std::uint64_t folderLow_ = 0;
 };
 
 // The loaded text of the note `title`, as the note window holds it: every line

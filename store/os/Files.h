@@ -141,6 +141,9 @@ public:
     ~NoteFolder();
 
     const Capabilities &capabilities() const noexcept { return capabilities_; }
+    // The folder's own identity: which folder the path led to when it was
+    // opened (a link on the way followed). Throws.
+    FileId identity() const;
     const std::string &notePath() const noexcept { return notePath_; }
     // Whether a file of the name `name` can be made in the folder: its path
     // is within what the system takes (Windows: MAX_PATH).

@@ -246,6 +246,19 @@ bool NoteFolder::fits(std::size_t nameBytes) const noexcept
     return folder && folder->size() + nameBytes <= kMaxPathUnits;
 }
 
+FileId NoteFolder::identity() const
+{
+    // The folder is named anew at every call: this tells which one its path
+    // leads to now.
+    const std::wstring path = folder_.empty() ? std::wstring(L".") : wide(folder_);
+    Win32Handle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FileStamp stamp;
+    if (!file || !stampOf(file.get(), stamp))
+        throwLastError();
+    return stamp.id;
+}
+
 Entry NoteFolder::look(const std::string &name) const
 {
     const std::wstring path = wide(folder_ + name);

@@ -445,6 +445,100 @@ TEST_F(OtherVersionTest, NoteLoadedThroughALinkIsSavedThroughIt)
     EXPECT_EQ(bytesOf("../elders/doel.txt"), "nieuw\r\n");
     EXPECT_EQ(namesIn(), (std::set<std::string>{"a.txt", "link.txt"}));
 }
+
+// Another program's version of a note saved through its link is kept where
+// the returned title points, in the notes folder, as a file of its own:
+// nothing is left beside the link's target but the target itself, whichever
+// way the target is saved (a new file in its place, or in place where it
+// has another name).
+TEST_F(OtherVersionTest, NoteSavedThroughItsLinkKeepsOtherVersionsInTheNotesFolder)
+{
+    for (const bool otherName : {false, true}) {
+        SCOPED_TRACE(otherName ? "in place" : "replaced");
+        const fs::path elders = root() / "elders";
+        fs::create_directories(elders);
+        std::ofstream(elders / "doel.txt") << "oud";
+        if (otherName)
+            fs::create_hard_link(elders / "doel.txt", elders / "ook.txt");
+        put("a.txt");
+        fs::create_symlink("../elders/doel.txt", fileOf("link.txt"));
+        store::NoteStamp loaded = load("link");
+        byAnotherProcess([&] { writeFile(elders / "doel.txt", "van de telefoon"); });
+
+        const std::string kept = store::WriteNoteFile(folder(), "link", "nieuw", loaded, kLabel);
+
+        EXPECT_TRUE(isKeptTitle(kept, "link")) << kept;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fileOf(kept + ".txt"))));
+        EXPECT_EQ(bytesOf(kept + ".txt"), "van de telefoon");
+        EXPECT_EQ(othersThan({"a.txt", "link.txt"}), std::set<std::string>{kept + ".txt"});
+        EXPECT_TRUE(fs::is_symlink(fileOf("link.txt")));
+        EXPECT_EQ(bytesOf("../elders/doel.txt"), "nieuw\r\n");
+        std::set<std::string> besideTarget;
+        for (const auto &entry : fs::directory_iterator(elders))
+            besideTarget.insert(entry.path().filename().string());
+        const std::set<std::string> targetsNames =
+            otherName ? std::set<std::string>{"doel.txt", "ook.txt"}
+                      : std::set<std::string>{"doel.txt"};
+        EXPECT_EQ(besideTarget, targetsNames);
+        fs::remove_all(notesPath());
+        fs::remove_all(elders);
+    }
+}
+
+// A folder of the title that another program swaps for a link after the
+// load leads elsewhere than to where the note was loaded: nothing is saved
+// or deleted through it, whatever stands there; a folder that was a link at
+// the load and still leads to the same folder is saved through as before.
+TEST_F(OtherVersionTest, FolderSwappedForALinkSinceTheLoadIsNeverWrittenThrough)
+{
+    const fs::path elders = root() / "elders";
+    for (const bool deleting : {false, true}) {
+        for (const bool noteThere : {false, true}) {
+            SCOPED_TRACE(std::string(deleting ? "delete" : "save")
+                         + (noteThere ? ", a note of the title there" : ""));
+            fs::create_directories(elders);
+            if (noteThere)
+                std::ofstream(elders / "plan.txt") << "van een ander";
+            put("Werk/plan.txt", "oud\r\n");
+            store::NoteStamp loaded = load("Werk\\plan");
+            byAnotherProcess([&] {
+                fs::rename(fileOf("Werk"), root() / "bewaard");
+                fs::create_symlink(elders, fileOf("Werk"));
+            });
+            if (deleting) {
+                EXPECT_EQ(store::DeleteNoteFile(folder(), "Werk\\plan", loaded, kLabel), "");
+            } else {
+                EXPECT_EQ(errorCodeOf([&] {
+                              store::WriteNoteFile(folder(), "Werk\\plan", "mijn", loaded, kLabel);
+                          }),
+                          int(store::IoError::AccessDenied));
+            }
+            std::set<std::string> there;
+            for (const auto &entry : fs::directory_iterator(elders))
+                there.insert(entry.path().filename().string());
+            const std::set<std::string> before =
+                noteThere ? std::set<std::string>{"plan.txt"} : std::set<std::string>{};
+            EXPECT_EQ(there, before);
+            if (noteThere) {
+                std::ifstream file(elders / "plan.txt");
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "van een ander");
+            }
+            EXPECT_EQ(othersThan({"Werk"}), std::set<std::string>{});
+            fs::remove_all(notesPath());
+            fs::remove_all(elders);
+            fs::remove_all(root() / "bewaard");
+        }
+    }
+    // A link at the load: the note lies where it led, and still does.
+    fs::create_directories(elders);
+    std::ofstream(elders / "plan.txt") << "oud";
+    put("a.txt");
+    fs::create_symlink(elders, fileOf("Werk"));
+    store::NoteStamp loaded = load("Werk\\plan");
+    EXPECT_EQ(store::WriteNoteFile(folder(), "Werk\\plan", "mijn", loaded, kLabel), "");
+    EXPECT_EQ(bytesOf("Werk/plan.txt"), "mijn\r\n");
+    EXPECT_TRUE(fs::is_symlink(fileOf("Werk")));
+}
 #endif
 
 TEST(ByteDigestTest, KnownValues)

@@ -14,6 +14,7 @@
 #include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -25,6 +26,7 @@
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -149,8 +151,8 @@ TEST_F(TempFilesTest, FirstSaveRemovesOnlyCertainlyDeadLeftovers)
 // A dead leftover that may hold a note's version (a note swapped out or
 // moved aside, named after it) is compared with what stands at the note's
 // name: the same bytes go, other bytes (or no note at all) are kept as a
-// version of that note, listed. One whose note's name was drawn stays where
-// no note of the folder draws it.
+// version of that note, listed. One whose note's name was drawn, and that no
+// name of the folder draws any more, is judged against the note being saved.
 TEST_F(TempFilesTest, DeadLeftoverOfANoteIsJudgedAgainstIt)
 {
     const std::string gone = goneProcess();
@@ -178,13 +180,93 @@ TEST_F(TempFilesTest, DeadLeftoverOfANoteIsJudgedAgainstIt)
     }
     EXPECT_EQ(kept, (std::map<std::string, std::string>{{"plan", "van de telefoon\r\n"},
                                                         {"weg-en-weer", "weg\r\n"},
-                                                        {"Rapport", "rapport\r\n"}}));
+                                                        {"Rapport", "rapport\r\n"},
+                                                        {"a", "onbekend\r\n"}}));
     EXPECT_EQ(bytesOf("plan.txt"), "oud\r\n");
-    std::set<std::string> hidden;
     for (const std::string &name : namesIn())
-        if (name.starts_with("."))
-            hidden.insert(name);
-    EXPECT_EQ(hidden, std::set<std::string>{of + "3-#0123456789abcdef.tmp"});
+        EXPECT_FALSE(name.starts_with(".")) << name;
+}
+
+// Runs `work` with a small ext4 of its own mounted at `at`, in a mount
+// namespace of a child process: `prepare` fills it, and each name of `aged`
+// is then given a change time two days past (which only the file system's
+// own tools can set), before `work` runs on it. Returns what `work` returns,
+// or "skip: ..." where it cannot be done here.
+std::string onAgedFileSystem(const fs::path &at, const std::function<void()> &prepare,
+                             const std::vector<std::string> &aged,
+                             const std::function<std::string()> &work)
+{
+    return inChild([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return std::string("skip: no private mount namespace: ") + std::strerror(errno);
+        const fs::path image = at.parent_path() / "aged.img";
+        fs::create_directories(at);
+        const std::string mount =
+            "mount -o loop '" + image.string() + "' '" + at.string() + "' >/dev/null 2>&1";
+        if (std::system(
+                ("mkfs.ext4 -q -F '" + image.string() + "' 8M >/dev/null 2>&1 && " + mount).c_str())
+            != 0)
+            return "skip: cannot make and mount a small ext4";
+        prepare();
+        if (std::system(("umount '" + at.string() + "'").c_str()) != 0)
+            return "umount failed";
+        for (const std::string &name : aged) {
+            const std::string command = "debugfs -w -R 'sif \"/" + name
+                                        + "\" ctime 20200101000000' '" + image.string()
+                                        + "' >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0)
+                return "skip: cannot set a change time with debugfs";
+        }
+        if (std::system(mount.c_str()) != 0)
+            return "mount failed";
+        return work();
+    });
+}
+
+// What earlier versions left under their hidden names (".zimrel-PID-N-CLOCK
+// .tmp") tells neither its note nor whether it ever held one: once dead by
+// the change time the system set, it is judged against the note being saved,
+// never removed for its age alone. One named a day ago or less is left
+// alone: an earlier version's save may be running.
+TEST_F(TempFilesTest, EarlierVersionsLeftoversAreJudgedOnceDead)
+{
+    const std::string gone = goneProcess();
+    const std::string same = ".zimrel-" + gone + "-0-123.tmp";
+    const std::string other = ".zimrel-" + gone + "-1-123.tmp";
+    const std::string recent = ".zimrel-" + gone + "-2-123.tmp";
+    std::set<std::string> names;
+    std::string keptBytes;
+    const std::string outcome = onAgedFileSystem(
+        notesPath(),
+        [&] {
+            put("a.txt", "a\r\n");
+            put(same, "a\r\n");
+            put(other, "van toen\r\n");
+            put(recent, "bezig\r\n");
+        },
+        {same, other},
+        [&] {
+            store::NoteStamp loaded;
+            std::string text;
+            store::ReadNoteFile(folder(), "a", text, loaded);
+            const std::string saved =
+                outcomeOf([&] { store::WriteNoteFile(folder(), "a", "b", loaded, "conflict"); });
+            std::string listed;
+            for (const std::string &name : namesIn())
+                if (name != "lost+found")
+                    listed += name + (name.starts_with("a (") ? "=" + bytesOf(name) : "") + "\n";
+            return saved + "\n" + listed;
+        });
+    if (outcome.starts_with("skip: "))
+        GTEST_SKIP() << outcome.substr(6);
+    EXPECT_TRUE(std::regex_search(outcome, std::regex("^ok\n")));
+    EXPECT_TRUE(
+        std::regex_search(outcome, std::regex("\na \\(conflict [^)]*\\)\\.txt=van toen\r\n")))
+        << outcome;
+    EXPECT_EQ(outcome.find(same), std::string::npos) << outcome;
+    EXPECT_EQ(outcome.find(other), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find(recent), std::string::npos) << outcome;
 }
 
 // Looking through a folder of many notes costs more than a save: it is done

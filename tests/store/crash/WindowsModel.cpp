@@ -54,6 +54,14 @@ bool NoteFolder::fits(std::size_t) const noexcept
     return true;
 }
 
+FileId NoteFolder::identity() const
+{
+    struct stat info {};
+    if (::fstat(fdOf(native_), &info) != 0)
+        throwForErrno(errno, notePath_);
+    return stampOf(info).id;
+}
+
 Entry NoteFolder::look(const std::string &name) const
 {
     return lookAt(fdOf(native_), name, notePath_);

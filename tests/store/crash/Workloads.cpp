@@ -116,6 +116,17 @@ void hardLinkedNote(const fs::path &root)
     fs::create_hard_link(root / "Zimrel/a.txt", root / "Zimrel/b.txt");
 }
 
+// The note is a link to a file outside the notes folder, loaded through it;
+// `otherName`: that file has a second name there (a save in place).
+void linkedNote(const fs::path &root, bool otherName)
+{
+    put(root / "elders/a.txt", kOld);
+    if (otherName)
+        fs::create_hard_link(root / "elders/a.txt", root / "elders/b.txt");
+    fs::create_directories(root / "Zimrel");
+    fs::create_symlink("../elders/a.txt", root / "Zimrel/a.txt");
+}
+
 // Another program's version of the note: the note was loaded as kOld, then
 // the other program wrote kOther; the save or delete keeps it.
 Workload keepingOther(std::string name, bool thenDelete,
@@ -231,6 +242,12 @@ std::vector<Workload> allWorkloads()
     // A note written in place, changed by another program: the copy of its
     // old bytes is that program's version, kept.
     all.push_back(keepingOther("ConflictCopyInPlace", false, hardLinkedNote));
+    // A note saved through its link: the other version is kept in the notes
+    // folder, a file of its own, not beside the link's target.
+    all.push_back(keepingOther("ConflictCopyThroughALink", false,
+                               [](const fs::path &root) { linkedNote(root, false); }));
+    all.push_back(keepingOther("ConflictCopyInPlaceThroughALink", false,
+                               [](const fs::path &root) { linkedNote(root, true); }));
 
     const Loaded loaded = std::make_shared<store::NoteStamp>();
     Workload remove;
