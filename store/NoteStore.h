@@ -118,12 +118,15 @@ inline constexpr KeepingNothing keepingNothing{};
 // symbolic link when loaded stays one, and its final target gets the text while that target is the
 // very file that was loaded; a link met where none was loaded, or one that leads elsewhere since,
 // is never followed: it is kept as another version (the link itself) and a plain file takes the
-// note's name. A user's note named like the copy of a save in place ("<title>~") is never taken for
+// note's name. A folder of the title that is a link leads the save only to the folder the note
+// was loaded from: one swapped in or re-pointed since is refused with AccessDenied, nothing written
+// through it. A user's note named like the copy of a save in place ("<title>~") is never taken for
 // one.
 //
 // Whatever file the text takes the place of is compared with `loaded`: when
 // another program wrote it since (other bytes, or a link where none was), it
-// is kept as a note of its own beside the note, "<title> (<label>
+// is kept as a note of its own beside the note (in the notes folder, also
+// for a note whose link leads elsewhere), "<title> (<label>
 // YYYY-MM-DD HH.MM.SS)" in local time (" 2", " 3" ... after the time where that
 // note exists already: nothing is ever written over; the title's last name is
 // shortened where the whole would not fit in a file name, or its path not in
