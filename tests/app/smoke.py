@@ -271,12 +271,27 @@ class SessionManager:
         self.said.close()
 
 
+class LinkTo:
+    """A note that is a symbolic link to a file beside the notes folder's parent."""
+
+    def __init__(self, target, data):
+        self.target, self.data = target, data
+
+
 def notes_in(root, files):
     """A notes folder under "localappdata" with these files."""
     folder = os.path.join(root, "lokaal", "Zimrel")
     for name, data in files.items():
-        os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
-        with open(os.path.join(folder, name), "wb") as file:
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        if isinstance(data, LinkTo):
+            target = os.path.join(root, data.target)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as file:
+                file.write(data.data)
+            os.symlink(target, path)
+            continue
+        with open(path, "wb") as file:
             file.write(data)
     return {"localappdata": os.path.join(root, "lokaal")}, folder
 
@@ -403,6 +418,31 @@ def other_program_writes(p, folder):
     expect("writer's exit code", writer.wait(timeout=TIMEOUT), 0)
     close_and_expect_saved(p, note, path, b"brood melk\r\n")
     kept = expect_kept(folder, "Boodschappen", "conflict", b"laptop 20\n")
+    wait_for("the kept version in the list",
+             lambda: kept[:-len(".txt")] in [a.get_name() for a in p.titles()], p.process)
+    p.close_request(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
+def other_program_writes_through_a_link(p, folder):
+    # A note that is a link to a file outside the notes folder, written by
+    # another program while it is open: the link stays, its target gets the
+    # window's text, and the other program's text is kept in the notes folder,
+    # listed; nothing new lies beside the target.
+    link = os.path.join(folder, "Gedeeld.txt")
+    target = os.readlink(link)
+    p.pick("Gedeeld")
+    note = p.window("Gedeeld")
+    p.active(note)
+    with open(target, "r+b") as file:
+        file.write(b"van de laptop\n")
+        file.truncate()
+    p.type("mijn ")
+    p.text_area("Gedeeld", "mijn gedeeld")
+    close_and_expect_saved(p, note, target, b"mijn gedeeld\r\n")
+    expect("the note is a link", os.path.islink(link), True)
+    kept = expect_kept(folder, "Gedeeld", "conflict", b"van de laptop\n")
+    expect("beside the target", sorted(os.listdir(os.path.dirname(target))), ["gedeeld.txt"])
     wait_for("the kept version in the list",
              lambda: kept[:-len(".txt")] in [a.get_name() for a in p.titles()], p.process)
     p.close_request(p.main)
@@ -665,6 +705,8 @@ WALKS = [
     ("main window closed under the new-note window", close_main_under_new_note, NOTES),
     ("SIGTERM with a changed note", sigterm, NOTES),
     ("another program writes the open note", other_program_writes, NOTES),
+    ("another program writes a note that is a link", other_program_writes_through_a_link,
+     {**NOTES, "Gedeeld.txt": LinkTo("elders/gedeeld.txt", b"gedeeld\r\n")}),
     ("busy pointer while a heavy note opens", busy_pointer_while_a_heavy_note_opens,
      {"Lang.txt": b"een korte regel van een logboek\n" * 1_000_000}),
     ("Enter on every dialog after a failed save", enter_after_a_failed_save, NOTES),
