@@ -205,7 +205,9 @@ int keepCopy(const NoteFolder &folder, const std::string &from, const KeptNaming
 {
     const NoteFolder &listed = *naming.listedIn;
     const File source = folder.openToRead(from);
-    NewFile copy(listed, true, true);
+    // Whoever may read the version where it was may read it here, no more.
+    NewFile copy(listed, true, false);
+    listed.carryGroupAndMode(source, copy.file());
     copy.file().copyFrom(source);
     copy.file().flush();
     copied = digestOf(copy.file());
@@ -929,8 +931,8 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     // Save 2: a folder of the title that is a link leads the save where the
     // note was loaded, or nowhere: one swapped in or re-pointed since the
     // load is another program's change, and nothing is written through it.
-    if (loaded != nullptr && loaded->known && outcome.folder != loaded->folder
-        && passesFolderLink(naming.folder, path))
+    if (loaded != nullptr && loaded->known && loaded->folder != os::FileId{}
+        && outcome.folder != loaded->folder && passesFolderLink(naming.folder, path))
         throw EInOutError(IoError::AccessDenied);
     // Save 2: the versions a save keeps are listed under the note's title,
     // in the notes folder, also where the note's file lies elsewhere.
@@ -1006,7 +1008,7 @@ int deleteNote(const std::string &path, const LoadedVersion &loaded,
             return 0;
         // Delete 1: nothing is deleted through a folder link swapped in since
         // the load (save 2).
-        if (loaded.known && folder.identity() != loaded.folder
+        if (loaded.known && loaded.folder != os::FileId{} && folder.identity() != loaded.folder
             && passesFolderLink(naming.folder, path))
             return 0;
         const Entry entry = folder.look(name);

@@ -208,6 +208,18 @@ struct StampAccess {
 
 namespace {
 
+// The folder the note's file at `path` lies in, links followed; nothing
+// where it cannot be told (the read stands all the same, and its save does
+// not ask).
+os::FileId folderOfLoaded(const std::string &path) noexcept
+{
+    try {
+        return os::NoteFolder(os::folderOf(os::finalTarget(path)), path).identity();
+    } catch (...) {
+        return {};
+    }
+}
+
 // ReadNoteLines, setting `loaded` where given and telling `onOpened` the size
 // of the file it opened before any of its bytes are split into lines (an
 // empty file tells nothing).
@@ -251,11 +263,9 @@ void readNote(const std::string &folder, const std::string &title, const LineSin
             },
             &file);
         splitter.finish();
-        if (loaded != nullptr) {
-            const os::NoteFolder lay(os::folderOf(os::finalTarget(path)), path);
-            StampAccess::set(*loaded,
-                             LoadedVersion{true, link, file, digest.value(), {}, lay.identity()});
-        }
+        if (loaded != nullptr)
+            StampAccess::set(
+                *loaded, LoadedVersion{true, link, file, digest.value(), {}, folderOfLoaded(path)});
     } catch (const std::bad_alloc &) {
         if (inSink)
             throw;

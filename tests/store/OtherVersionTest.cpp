@@ -458,6 +458,7 @@ TEST_F(OtherVersionTest, NoteSavedThroughItsLinkKeepsOtherVersionsInTheNotesFold
         const fs::path elders = root() / "elders";
         fs::create_directories(elders);
         std::ofstream(elders / "doel.txt") << "oud";
+        fs::permissions(elders / "doel.txt", fs::perms::owner_read | fs::perms::owner_write);
         if (otherName)
             fs::create_hard_link(elders / "doel.txt", elders / "ook.txt");
         put("a.txt");
@@ -470,6 +471,9 @@ TEST_F(OtherVersionTest, NoteSavedThroughItsLinkKeepsOtherVersionsInTheNotesFold
         EXPECT_TRUE(isKeptTitle(kept, "link")) << kept;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fileOf(kept + ".txt"))));
         EXPECT_EQ(bytesOf(kept + ".txt"), "van de telefoon");
+        // Whoever may read the target may read the version kept of it, no more.
+        EXPECT_EQ(fs::status(fileOf(kept + ".txt")).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
         EXPECT_EQ(othersThan({"a.txt", "link.txt"}), std::set<std::string>{kept + ".txt"});
         EXPECT_TRUE(fs::is_symlink(fileOf("link.txt")));
         EXPECT_EQ(bytesOf("../elders/doel.txt"), "nieuw\r\n");
