@@ -387,7 +387,8 @@ void removeLeftoverCopies(const NoteFolder &folder, const std::string &noteName,
 // or one whose note's name was drawn and no name of the folder draws it any
 // more) is compared with the note `noteName` being saved, and kept as a
 // version of it where it holds other bytes. A save that keeps nothing (no
-// label to name a version by) leaves them for a later one. A save through a
+// label to name a version by) removes only those that hold what their note
+// holds, and leaves the others for a later one. A save through a
 // link into a folder outside the notes folder (naming.listedIn) settles only
 // the note's own, and keeps them where its title lies. Save 9 makes it
 // durable.
@@ -395,8 +396,6 @@ void settleLeftovers(const NoteFolder &folder, const std::string &folderPath,
                      const std::string &noteName, const KeptNaming &naming)
 {
     const std::vector<Leftover> leftovers = tidyLeftoverHiddenFiles(folder, folderPath);
-    if (naming.label.empty())
-        return;
     for (const Leftover &leftover : leftovers) {
         const bool tellsNoNote = leftover.note.empty();
         if (naming.listedIn != nullptr && leftover.note != noteName)
@@ -410,6 +409,8 @@ void settleLeftovers(const NoteFolder &folder, const std::string &folderPath,
                 folder.removeName(leftover.name);
                 continue;
             }
+            if (naming.label.empty())
+                continue;
             if (tellsNoNote || naming.listedIn != nullptr) {
                 keepUnder(folder, leftover.name, naming, true);
                 continue;
@@ -927,6 +928,17 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
     const std::string name = os::nameOf(target);
     const std::string folderPath = os::folderOf(target);
     const NoteFolder folder(folderPath, target);
+    // Every name a save or a delete of the note gives beside it fits, or the
+    // note is refused before its first step: a note saved once can be saved
+    // and deleted again. The listed ones ("~" copies, kept versions) are
+    // fitted to the folder of the note as the list has it.
+    const std::size_t room = listedNameRoom(os::folderOf(path));
+    if (!folder.fits(kLongestHiddenName) || !copiesFit(name, room)
+        || !folder.fits(copyName(name, kMaxCopies, room).size())
+        || (loadedOnly != nullptr && !keptNamesFit(naming)))
+        throw EInOutError(IoError::InvalidFilename);
+    const os::Capabilities &can = folder.capabilities();
+    const Entry entry = folder.look(name);
     outcome.folder = folder.identity();
     // Save 2: a folder of the title that is a link leads the save where the
     // note was loaded, or nowhere: one swapped in or re-pointed since the
@@ -943,17 +955,6 @@ void saveNote(const std::string &path, std::span<const std::string_view> parts,
         if (listed->identity() != outcome.folder)
             keeping.listedIn = &*listed;
     }
-    // Every name a save or a delete of the note gives beside it fits, or the
-    // note is refused before its first step: a note saved once can be saved
-    // and deleted again. The listed ones ("~" copies, kept versions) are
-    // fitted to the folder of the note as the list has it.
-    const std::size_t room = listedNameRoom(os::folderOf(path));
-    if (!folder.fits(kLongestHiddenName) || !copiesFit(name, room)
-        || !folder.fits(copyName(name, kMaxCopies, room).size())
-        || (loadedOnly != nullptr && !keptNamesFit(keeping)))
-        throw EInOutError(IoError::InvalidFilename);
-    const os::Capabilities &can = folder.capabilities();
-    const Entry entry = folder.look(name);
     WhatStands what;
     what.exists = entry.kind != EntryKind::Nothing;
     what.link = entry.kind == EntryKind::Link;
