@@ -192,7 +192,10 @@ public:
     // is taken. Only where capabilities().secondNames.
     bool addName(const std::string &from, const std::string &to) const;
     // Moves the file at `from` to `to`, never in another file's place; false
-    // where `to` is taken. On Windows durable (MOVEFILE_WRITE_THROUGH).
+    // where `to` is taken. On Windows durable (MOVEFILE_WRITE_THROUGH). These
+    // two refuse (AccessDenied), and removeName leaves, a link that the system
+    // would not move or remove as it is but take its target instead (Windows:
+    // one with no reparse point, as Wine shows the host's).
     bool renameNoReplace(const std::string &from, const std::string &to) const;
     // Moves the file at `from` to `to`, in the place of whatever stands there.
     // On Windows durable (MOVEFILE_WRITE_THROUGH).

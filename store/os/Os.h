@@ -154,8 +154,9 @@ struct FileStamp {
 void readFile(const std::string &path, std::uint64_t maxBytes,
               const std::function<void(std::string_view)> &onBlock, FileStamp *stamp = nullptr);
 
-// Whether `path` itself is a symbolic link (POSIX) or another reparse point
-// (Windows). Never throws.
+// Whether `path` itself is a symbolic link (POSIX) or a link on Windows: a
+// reparse point that stands for another name, or a file whose final path is
+// another's (isLinkEntry, Win32Paths.h). Never throws.
 bool isLink(const std::string &path) noexcept;
 
 } // namespace store::os

@@ -96,6 +96,15 @@ void readBlocks(HANDLE file, OnBlock &&onBlock)
     }
 }
 
+// Whether `path` is a link that no rename or delete may take: under Wine
+// one of the host's symbolic links, which a rename or a delete of its name
+// does not reach, but its target, wherever that lies (the target moved into
+// the notes folder, or gone).
+bool takesItsTarget(const std::wstring &path) noexcept
+{
+    return leadsElsewhere(path, GetFileAttributesW(path.c_str()));
+}
+
 BY_HANDLE_FILE_INFORMATION informationOf(HANDLE file)
 {
     BY_HANDLE_FILE_INFORMATION info;
@@ -270,15 +279,15 @@ Entry NoteFolder::look(const std::string &name) const
         throwWindowsError(error); // a missing folder, a name Windows refuses
     }
     Entry entry;
-    entry.kind = isLinkEntry(path, attributes)                  ? EntryKind::Link
-                 : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
-                                                                : EntryKind::PlainFile;
-    entry.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     Win32Handle file(
         CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file || !stampOf(file.get(), entry.stamp))
         throwLastError();
+    entry.kind = isLinkEntry(path, attributes, file.get())      ? EntryKind::Link
+                 : (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder
+                                                                : EntryKind::PlainFile;
+    entry.readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
     entry.names = informationOf(file.get()).nNumberOfLinks;
     return entry;
 }
@@ -378,8 +387,10 @@ bool NoteFolder::addName(const std::string &from, const std::string &to) const
 
 bool NoteFolder::renameNoReplace(const std::string &from, const std::string &to) const
 {
-    if (MoveFileExW(wide(folder_ + from).c_str(), wide(folder_ + to).c_str(),
-                    MOVEFILE_WRITE_THROUGH))
+    const std::wstring source = wide(folder_ + from);
+    if (takesItsTarget(source))
+        throwWindowsError(ERROR_ACCESS_DENIED);
+    if (MoveFileExW(source.c_str(), wide(folder_ + to).c_str(), MOVEFILE_WRITE_THROUGH))
         return true;
     if (!fileExists(GetLastError()))
         throwLastError();
@@ -388,7 +399,10 @@ bool NoteFolder::renameNoReplace(const std::string &from, const std::string &to)
 
 void NoteFolder::renameOver(const std::string &from, const std::string &to) const
 {
-    if (!MoveFileExW(wide(folder_ + from).c_str(), wide(folder_ + to).c_str(),
+    const std::wstring source = wide(folder_ + from);
+    if (takesItsTarget(source))
+        throwWindowsError(ERROR_ACCESS_DENIED);
+    if (!MoveFileExW(source.c_str(), wide(folder_ + to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throwLastError();
 }
@@ -426,7 +440,8 @@ ReplaceOutcome NoteFolder::replaceKeepingBackup(const std::string &note,
 bool NoteFolder::removeName(const std::string &name) const noexcept
 {
     try {
-        return DeleteFileW(wide(folder_ + name).c_str()) != 0;
+        const std::wstring path = wide(folder_ + name);
+        return !takesItsTarget(path) && DeleteFileW(path.c_str()) != 0;
     } catch (...) {
         return false;
     }

@@ -283,6 +283,36 @@ def change_a_note(p, folder):
     expect("exit code", p.exit_code(), 0)
 
 
+def change_a_note_that_is_a_host_link(p, folder):
+    # The note is a link on the host to a file outside the notes folder, which
+    # Wine shows as a plain file: saved through it, the link stays a link and
+    # its target holds the text.
+    path = os.path.join(folder, "Boodschappen.txt")
+    target = os.path.join(os.path.dirname(folder), "elders", "boodschappen.txt")
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "wb") as file:
+        file.write(b"melk\r\n")
+    os.remove(path)
+    os.symlink(os.path.join("..", "elders", "boodschappen.txt"), path)
+    p.click_at(p.main, 150, row_of(p, "Boodschappen"))
+    note = p.window("Boodschappen")
+    p.active(note)
+    p.keys("ctrl+Home")
+    p.type("kaas ")
+    p.click_close_box(note)
+    saved = p.message("Zimrel")
+    p.screenshot("saved through a host link")
+    p.keys("Return")
+    p.gone(saved)
+    p.gone(note)
+    expect("the link", os.readlink(path), os.path.join("..", "elders", "boodschappen.txt"))
+    expect("its target", read(target), b"kaas melk\r\n")
+    expect("the notes folder", sorted(os.listdir(folder)), sorted(
+        {name.split("/")[0] for name in NOTES}))
+    p.click_close_box(p.main)
+    expect("exit code", p.exit_code(), 0)
+
+
 def delete_and_leave(p, folder):
     p.click_at(p.main, 150, row_of(p, "Alfa"))
     note = p.window("Alfa")
@@ -411,6 +441,7 @@ WALKS = [
     ("start-up, the list's order", start_up),
     ("a new note", new_note),
     ("a note changed and closed", change_a_note),
+    ("a note that is a link on the host, changed and closed", change_a_note_that_is_a_host_link),
     ("delete, then the exit question", delete_and_leave),
     ("a note removed behind the program's back", error_report),
     ("the about window, then the menu again", about),
