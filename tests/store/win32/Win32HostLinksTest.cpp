@@ -96,11 +96,32 @@ TEST_P(Win32HostLinksThrough, AreSavedThroughAndNeverDeleted)
     EXPECT_EQ(readBytes(target), "nieuwer\r\n");
     EXPECT_TRUE(leadsTo(note, target));
 
+    // Another program writes the target: its version is kept where the title
+    // returned points, in the notes folder, and nothing is left beside the
+    // target.
+    const std::wstring targetsFolder = target.substr(0, target.find_last_of(L'\\') + 1);
+    const std::vector<std::wstring> besideTarget = namesIn(targetsFolder);
+    writeBytes(target, "van de laptop\r\n");
+    const std::string kept = store::WriteNoteFile(narrow(notes), "plan", "mijn", loaded, "ander");
+    EXPECT_TRUE(kept.starts_with("plan (ander ")) << kept;
+    EXPECT_EQ(readBytes(notes + widen(kept) + L".txt"), "van de laptop\r\n");
+    EXPECT_EQ(readBytes(target), "mijn\r\n");
+    EXPECT_TRUE(leadsTo(note, target));
+    std::vector<std::wstring> withKept = names;
+    withKept.push_back(widen(kept) + L".txt");
+    std::sort(withKept.begin(), withKept.end());
+    std::vector<std::wstring> now = namesIn(notes);
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, withKept);
+    if (targetsFolder != notes) {
+        EXPECT_EQ(namesIn(targetsFolder), besideTarget);
+    }
+
     // Deleted, the link would go and its target stay; but under Wine no call
     // removes a host link without its target: the note stays whole.
     EXPECT_EQ(store::DeleteNoteFile(narrow(notes), "plan", loaded, "ander"), "");
     EXPECT_TRUE(leadsTo(note, target));
-    EXPECT_EQ(readBytes(target), "nieuwer\r\n");
+    EXPECT_EQ(readBytes(target), "mijn\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Win32HostLinks, Win32HostLinksThrough,
