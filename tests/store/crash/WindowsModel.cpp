@@ -56,10 +56,7 @@ bool NoteFolder::fits(std::size_t) const noexcept
 
 FileId NoteFolder::identity() const
 {
-    struct stat info {};
-    if (::fstat(fdOf(native_), &info) != 0)
-        throwForErrno(errno, notePath_);
-    return stampOf(info).id;
+    return stampOf(statOf(fdOf(native_))).id;
 }
 
 Entry NoteFolder::look(const std::string &name) const
